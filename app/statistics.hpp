@@ -1,0 +1,24 @@
+#pragma once
+// The six statistics, always in this order: every loop, file name, console label
+// and summary column follows it.
+
+#include <array>
+#include <string_view>
+
+namespace calver::app {
+
+inline constexpr int kStatistics = 6;
+
+inline constexpr std::array<std::string_view, kStatistics> kTableNames = {
+    "TOLK_CalVer_Stats_CRSQ.txt", "TOLK_CalVer_Stats_CVRE.txt", "TOLK_CalVer_Stats_VRSQ.txt",
+    "TOLK_CalVer_Stats_VRRQ.txt", "TOLK_CalVer_Stats_VRE.txt",  "TOLK_CalVer_Stats_VCE.txt",
+};
+
+inline constexpr std::string_view kSummaryName = "Vorlik_CalVer_Stats_Summary.txt";
+
+// File units of a run.
+inline constexpr int kTableUnit = 8;  // the extraction table, from the dialogue to the end
+inline constexpr int kWorkUnit = 9;   // run files, then per-statistic tables, then the summary
+inline constexpr int kListUnit = 10;  // the list file, during the dialogue
+
+}  // namespace calver::app

@@ -1,0 +1,53 @@
+#include "textio/fields.hpp"
+
+#include <cstring>
+
+namespace calver::textio {
+
+void format_integer(std::int32_t value, int width, char* out) {
+    char digits[12];
+    int n = 0;
+    // Work on the magnitude as unsigned so that the most negative value is safe.
+    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
+                                        : static_cast<std::uint32_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[n++] = '-';
+    if (n > width) {
+        std::memset(out, '*', static_cast<std::size_t>(width));
+        return;
+    }
+    int pad = width - n;
+    std::memset(out, ' ', static_cast<std::size_t>(pad));
+    for (int i = 0; i < n; ++i) out[pad + i] = digits[n - 1 - i];
+}
+
+bool parse_integer_field(std::string_view field, std::int32_t& value) {
+    std::size_t i = 0;
+    const std::size_t n = field.size();
+    auto skip_blanks = [&] {
+        while (i < n && field[i] == ' ') ++i;
+    };
+    skip_blanks();
+    bool negative = false;
+    if (i < n && (field[i] == '+' || field[i] == '-')) {
+        negative = field[i] == '-';
+        ++i;
+    }
+    std::uint64_t magnitude = 0;
+    for (; i < n; ++i) {
+        char c = field[i];
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return false;
+        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+        if (magnitude > 2147483648u) return false;
+    }
+    if (!negative && magnitude > 2147483647u) return false;
+    value = negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(magnitude))
+                     : static_cast<std::int32_t>(magnitude);
+    return true;
+}
+
+}  // namespace calver::textio

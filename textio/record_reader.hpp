@@ -1,0 +1,55 @@
+#pragma once
+// Splits a byte stream into records (lines), reading the file in large blocks.
+//
+// next() hands out the raw bytes of a record without copying them; cooking a
+// record (dropping carriage returns, expanding tabs) is a separate step, so that a
+// caller that needs only the first few columns of a line never touches the rest.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calver::textio {
+
+class record_reader {
+public:
+    static constexpr std::size_t kBlockSize = 1 << 20;
+
+    // fd stays owned by the caller. `seekable` selects pread over read.
+    void attach(int fd, bool seekable, std::int64_t position);
+    void detach();
+
+    enum class status { record, end_of_file, error };
+
+    // The next record's raw bytes (without its line feed) in `raw`, valid until
+    // the next call. On error, errno tells why.
+    status next(std::string_view& raw);
+
+    // Byte offset of the next unread byte, and repositioning to a byte offset.
+    std::int64_t position() const { return position_; }
+    void seek(std::int64_t position);
+    // Forgets buffered bytes, for when the file was written behind the reader.
+    void invalidate() { seek(position_); }
+
+private:
+    bool fill();  // appends one block; false on error, sets eof_ at the end
+
+    int fd_ = -1;
+    bool seekable_ = true;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;     // first unconsumed byte in buffer_
+    std::size_t end_ = 0;       // end of valid bytes in buffer_
+    std::int64_t position_ = 0;  // file offset of buffer_[begin_]
+    bool eof_ = false;          // the file has no bytes beyond buffer_[end_)
+};
+
+// Removes carriage returns and expands tabs to the next column after a multiple
+// of 8. Returns `raw` itself when it holds neither, else a view of `scratch`.
+std::string_view cook_record(std::string_view raw, std::string& scratch);
+
+// The first `columns` characters of the cooked record (fewer if it is shorter),
+// cooking only as much of `raw` as those columns need.
+std::string_view cook_prefix(std::string_view raw, std::size_t columns, std::string& scratch);
+
+}  // namespace calver::textio

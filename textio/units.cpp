@@ -1,0 +1,346 @@
+#include "textio/units.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "textio/console.hpp"
+#include "textio/record_reader.hpp"
+#include "textio/run_end.hpp"
+
+namespace calver::textio {
+namespace {
+
+constexpr std::size_t kOutputBlock = 8192;
+
+struct file_unit {
+    int fd = -1;
+    std::string name;
+    bool created = false;    // this open created the file
+    bool writable = true;
+    bool seekable = true;
+    bool regular = true;
+    std::int64_t records = 0;  // records read or written since the start
+    bool end_of_file = false;
+    bool truncate_on_write = true;
+    std::vector<char> block;   // pending output, written at block_start
+    std::int64_t block_start = 0;
+    record_reader reader;      // owns the logical position of the unit
+    std::string scratch;
+};
+
+std::array<std::unique_ptr<file_unit>, kMaxUnit + 1> g_units;
+
+std::string_view trim(std::string_view s) {
+    auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    auto last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+file_unit* find(int unit) {
+    if (unit < 0 || unit > kMaxUnit) return nullptr;
+    return g_units[static_cast<std::size_t>(unit)].get();
+}
+
+file_unit& connected(int unit, std::string_view operation) {
+    file_unit* u = find(unit);
+    if (u == nullptr) io_failure("Unit not connected", operation, unit);
+    return *u;
+}
+
+// Writes the pending output block; the first bytes that reach the file after an
+// open, rewind or step back cut the file off behind them. Returns errno or 0.
+int flush_block(file_unit& u) {
+    if (u.block.empty()) return 0;
+    const char* data = u.block.data();
+    std::size_t left = u.block.size();
+    std::int64_t at = u.block_start;
+    while (left > 0) {
+        ssize_t n = u.seekable ? ::pwrite(u.fd, data, left, static_cast<off_t>(at))
+                               : ::write(u.fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+        at += n;
+    }
+    if (u.truncate_on_write && u.regular) {
+        if (::ftruncate(u.fd, static_cast<off_t>(at)) != 0) return errno;
+    }
+    u.truncate_on_write = false;
+    u.block.clear();
+    u.block_start = at;
+    u.reader.seek(at);
+    return 0;
+}
+
+void flush_or_fail(file_unit& u, std::string_view operation, int unit) {
+    if (int err = flush_block(u); err != 0) io_system_failure(err, operation, unit);
+}
+
+// Closes the unit's file after writing its pending output. Returns errno or 0;
+// the unit is freed either way.
+int release(int unit) {
+    auto& slot = g_units[static_cast<std::size_t>(unit)];
+    if (!slot) return 0;
+    int err = flush_block(*slot);
+    if (::close(slot->fd) != 0 && err == 0) err = errno;
+    slot.reset();
+    return err;
+}
+
+int open_file(const std::string& path, bool& created, bool& writable, open_status status) {
+    created = false;
+    writable = true;
+    for (;;) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        int err = errno;
+        if (err == ENOENT && status == open_status::unknown) {
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+            if (fd >= 0) {
+                created = true;
+                return fd;
+            }
+            if (errno == EEXIST) continue;  // made by someone else meanwhile
+            return -errno;
+        }
+        if (err == EACCES || err == EROFS || err == EPERM || err == ETXTBSY) {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                writable = false;
+                return fd;
+            }
+            return -errno;
+        }
+        return -err;
+    }
+}
+
+bool fail_open(int unit, bool error_exit, open_error* error, int error_number,
+               std::string_view message, std::string_view detail) {
+    if (!error_exit) {
+        if (error_number != 0) io_system_failure(error_number, "OPEN", unit, detail);
+        io_failure(message, "OPEN", unit);
+    }
+    if (error != nullptr) {
+        error->error_number = error_number;
+        error->message = error_number != 0 ? std::strerror(error_number) : std::string(message);
+    }
+    return false;
+}
+
+// Position just after the line feed that ends the record before the one that
+// ends at `from` (or 0), found by reading the file backwards.
+std::int64_t start_of_previous_record(file_unit& u, std::int64_t from, int unit) {
+    char chunk[8192];
+    std::int64_t end = from - 1;  // bytes before `end` are searched, skipping the record's own end
+    while (end > 0) {
+        std::int64_t begin = end > static_cast<std::int64_t>(sizeof chunk)
+                                 ? end - static_cast<std::int64_t>(sizeof chunk)
+                                 : 0;
+        ssize_t got = ::pread(u.fd, chunk, static_cast<std::size_t>(end - begin),
+                              static_cast<off_t>(begin));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            io_system_failure(errno, "BACKSPACE", unit);
+        }
+        for (std::int64_t i = got - 1; i >= 0; --i)
+            if (chunk[i] == '\n') return begin + i + 1;
+        end = begin;
+    }
+    return 0;
+}
+
+enum class raw_result { record, end_of_file };
+
+raw_result next_raw(int unit, std::string_view& raw, bool end_of_file_exit) {
+    if (unit == console) {
+        int err = 0;
+        if (detail::console_read(raw, err)) return raw_result::record;
+        if (err != 0) io_system_failure(err, "READ", unit);
+        if (end_of_file_exit) return raw_result::end_of_file;
+        io_failure("Attempt to read past end of file", "READ", unit);
+    }
+    file_unit& u = connected(unit, "READ");
+    flush_or_fail(u, "READ", unit);
+    switch (u.reader.next(raw)) {
+        case record_reader::status::record:
+            ++u.records;
+            return raw_result::record;
+        case record_reader::status::error:
+            io_system_failure(errno, "READ", unit);
+        case record_reader::status::end_of_file:
+            break;
+    }
+    u.end_of_file = true;
+    if (end_of_file_exit) return raw_result::end_of_file;
+    io_failure("Attempt to read past end of file", "READ", unit);
+}
+
+}  // namespace
+
+bool open_unit(int unit, std::string_view name, open_status status, bool error_exit,
+               open_error* error) {
+    if (unit < 0 || unit > kMaxUnit) {
+        return fail_open(unit, error_exit, error, 0, "Bad unit number", {});
+    }
+    std::string path(trim(name));
+    if (path.empty()) return fail_open(unit, error_exit, error, 0, "Bad file specification", {});
+
+    if (file_unit* u = find(unit)) {
+        if (u->name == path) {
+            if (status == open_status::old && u->created) {
+                return fail_open(unit, error_exit, error, 0,
+                                 "Specifications in OPEN statement must match currently open file",
+                                 {});
+            }
+            return true;
+        }
+        if (int err = release(unit); err != 0) io_system_failure(err, "CLOSE", unit);
+    }
+
+    bool created = false;
+    bool writable = true;
+    int fd = open_file(path, created, writable, status);
+    if (fd < 0) return fail_open(unit, error_exit, error, -fd, {}, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return fail_open(unit, error_exit, error, err, {}, path);
+    }
+
+    auto u = std::make_unique<file_unit>();
+    u->fd = fd;
+    u->name = std::move(path);
+    u->created = created;
+    u->writable = writable;
+    u->regular = S_ISREG(st.st_mode);
+    u->seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
+    u->block.reserve(kOutputBlock);
+    u->reader.attach(fd, u->seekable, 0);
+    g_units[static_cast<std::size_t>(unit)] = std::move(u);
+    return true;
+}
+
+bool read_record(int unit, std::string_view& record, bool end_of_file_exit) {
+    std::string_view raw;
+    if (next_raw(unit, raw, end_of_file_exit) == raw_result::end_of_file) return false;
+    if (unit == console) {
+        record = raw;  // the console reader has cooked it already
+        return true;
+    }
+    record = cook_record(raw, connected(unit, "READ").scratch);
+    return true;
+}
+
+bool read_record_prefix(int unit, std::size_t columns, std::string_view& prefix,
+                        bool end_of_file_exit) {
+    std::string_view raw;
+    if (next_raw(unit, raw, end_of_file_exit) == raw_result::end_of_file) return false;
+    if (unit == console) {
+        prefix = raw.substr(0, columns);
+        return true;
+    }
+    prefix = cook_prefix(raw, columns, connected(unit, "READ").scratch);
+    return true;
+}
+
+void write_record(int unit, std::string_view chars, bool line_end) {
+    if (unit == console) {
+        detail::console_append(chars, line_end);
+        return;
+    }
+    file_unit& u = connected(unit, "WRITE");
+    if (!u.writable) io_failure("File not open for write", "WRITE", unit);
+    if (u.block.empty()) u.block_start = u.reader.position();
+    auto put = [&](const char* data, std::size_t size) {
+        while (size > 0) {
+            std::size_t room = kOutputBlock - u.block.size();
+            std::size_t n = size < room ? size : room;
+            u.block.insert(u.block.end(), data, data + n);
+            data += n;
+            size -= n;
+            if (u.block.size() == kOutputBlock) flush_or_fail(u, "WRITE", unit);
+        }
+    };
+    if (std::memchr(chars.data(), '\r', chars.size()) == nullptr) {
+        put(chars.data(), chars.size());
+    } else {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= chars.size(); ++i) {
+            if (i == chars.size() || chars[i] == '\r') {
+                put(chars.data() + from, i - from);
+                from = i + 1;
+            }
+        }
+    }
+    if (line_end) put("\n", 1);
+    ++u.records;
+    u.end_of_file = false;
+    u.reader.seek(u.block_start + static_cast<std::int64_t>(u.block.size()));
+}
+
+void end_output_statement(int unit) {
+    if (unit == console) detail::console_show();
+}
+
+void rewind_unit(int unit) {
+    file_unit* u = find(unit);
+    if (u == nullptr) return;
+    flush_or_fail(*u, "REWIND", unit);
+    u->reader.seek(0);
+    u->records = 0;
+    u->end_of_file = false;
+    u->truncate_on_write = true;
+}
+
+void backspace_unit(int unit) {
+    file_unit* u = find(unit);
+    if (u == nullptr) return;
+    flush_or_fail(*u, "BACKSPACE", unit);
+    u->truncate_on_write = true;
+    if (u->records == 0) {
+        u->end_of_file = false;
+        return;
+    }
+    if (u->end_of_file) {
+        // Stays at the end of the data, before the end of file.
+        u->end_of_file = false;
+        return;
+    }
+    u->reader.seek(start_of_previous_record(*u, u->reader.position(), unit));
+    --u->records;
+}
+
+void close_unit(int unit) {
+    if (find(unit) == nullptr) return;
+    if (int err = release(unit); err != 0) io_system_failure(err, "CLOSE", unit);
+}
+
+int close_all_units(std::string* operation, int* unit) {
+    int first_error = 0;
+    for (int i = 0; i <= kMaxUnit; ++i) {
+        if (int err = release(i); err != 0 && first_error == 0) {
+            first_error = err;
+            if (operation != nullptr) *operation = "CLOSE";
+            if (unit != nullptr) *unit = i;
+        }
+    }
+    detail::console_show();
+    return first_error;
+}
+
+bool unit_is_connected(int unit) { return find(unit) != nullptr; }
+
+}  // namespace calver::textio

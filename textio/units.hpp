@@ -1,0 +1,62 @@
+#pragma once
+// Units: the console and numbered connections to sequential text files, with the
+// record, buffering, truncate-on-write and end-of-file rules the program's files
+// depend on. Every operation that fails without a requested error or end-of-file
+// exit ends the run through the failure path (run_end.hpp).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace calver::textio {
+
+// Unit numbers beside the file units 0 to 99: the console, and the pseudo unit
+// named in failures of a read from a text (an internal record).
+inline constexpr int console = -1;
+inline constexpr int internal_unit = -2;
+inline constexpr int kMaxUnit = 99;
+
+enum class open_status { old, unknown };
+
+// What an open with an error exit reports when it failed.
+struct open_error {
+    int error_number = 0;  // 0 for the program's own refusals
+    std::string message;
+};
+
+// Connects `unit` to the file named by `name` (leading and trailing blanks are
+// not part of the path). Returns true on success. With `error_exit` a failed open
+// returns false and fills `error`; without it the run ends.
+bool open_unit(int unit, std::string_view name, open_status status, bool error_exit = false,
+               open_error* error = nullptr);
+
+// Delivers the next record of the unit, cooked (no carriage returns, tabs
+// expanded), valid until the next operation on the unit. Returns false at the end
+// of file when `end_of_file_exit` is set; without it the end of file ends the run.
+bool read_record(int unit, std::string_view& record, bool end_of_file_exit);
+
+// As read_record, but only the first `columns` characters of the cooked record
+// (fewer if it is shorter): lets a scan look at a few columns of long lines.
+bool read_record_prefix(int unit, std::size_t columns, std::string_view& prefix,
+                        bool end_of_file_exit);
+
+// Hands one finished record to the unit, followed by a line feed unless
+// `line_end` is false. Carriage returns in `chars` are dropped.
+void write_record(int unit, std::string_view chars, bool line_end);
+
+// Marks the end of an output statement: console output is shown now.
+void end_output_statement(int unit);
+
+void rewind_unit(int unit);
+void backspace_unit(int unit);
+void close_unit(int unit);
+
+// Writes all pending output and closes every file; used by the ends of a run.
+// Returns the first system error met (0 if none), reported through `operation`
+// and `unit` for the caller's failure message.
+int close_all_units(std::string* operation, int* unit);
+
+// Whether a connected unit could be opened for writing (for tests and checks).
+bool unit_is_connected(int unit);
+
+}  // namespace calver::textio
