@@ -64,7 +64,8 @@ char* output_statement::place_blank(std::size_t size) {
 }
 
 void output_statement::place(const char* chars, std::size_t size) {
-    std::memcpy(place_blank(size), chars, size);
+    char* at = place_blank(size);
+    if (size > 0) std::memcpy(at, chars, size);
 }
 
 void output_statement::end_record() {
@@ -116,7 +117,9 @@ output_statement& output_statement::operator<<(std::string_view text) {
     if (field.kind != item_kind::text_field) mismatch(field, "text");
     std::size_t width = field.width == 0 ? text.size() : static_cast<std::size_t>(field.width);
     char* at = place_blank(width);
-    if (width <= text.size()) {
+    if (text.empty()) {
+        std::memset(at, ' ', width);
+    } else if (width <= text.size()) {
         std::memcpy(at, text.data(), width);
     } else {
         std::memset(at, ' ', width - text.size());
@@ -258,7 +261,7 @@ bool input_statement::read(text_ref target) {
         }
     }
     int n = static_cast<int>(taken.size());
-    std::memcpy(target.chars, taken.data(), taken.size());
+    if (n > 0) std::memcpy(target.chars, taken.data(), taken.size());
     int dirty = target.used != nullptr ? *target.used : target.length;
     if (dirty > n) std::memset(target.chars + n, ' ', static_cast<std::size_t>(dirty - n));
     if (target.used != nullptr) *target.used = n;

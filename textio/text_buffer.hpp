@@ -57,7 +57,7 @@ public:
     // of the buffer's length receives it: a longer text keeps its first N chars.
     void assign(std::string_view text) {
         int n = static_cast<int>(std::min<std::size_t>(text.size(), N));
-        std::memcpy(chars_, text.data(), static_cast<std::size_t>(n));
+        if (n > 0) std::memcpy(chars_, text.data(), static_cast<std::size_t>(n));
         if (used_ > n) std::memset(chars_ + n, ' ', static_cast<std::size_t>(used_ - n));
         used_ = n;
     }
