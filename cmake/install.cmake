@@ -1,5 +1,7 @@
 include(CMakePackageConfigHelpers)
 
+set_target_properties(calver_build_flags PROPERTIES EXPORT_NAME build_flags)
+set_target_properties(calver_summary PROPERTIES EXPORT_NAME summary)
 install(TARGETS calver_textio calver_numeric calver_build_flags calver_summary
         EXPORT calver_summaryTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
