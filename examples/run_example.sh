@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs a whole analysis on a generated example data set, from any current directory:
+# builds calver_summary and the example generator, writes four run statistics files and their
+# list into build/example-run/, and answers the program's questions through a pipe.
+set -euo pipefail
+
+repo_root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="$repo_root/build/default"
+run_dir="$repo_root/build/example-run"
+list_name="calver_runs.txt"
+record=2
+summary_name="Vorlik_CalVer_Stats_Summary.txt"
+
+# The presets are found relative to the source tree.
+cd -- "$repo_root"
+if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
+    cmake --preset default
+fi
+cmake --build --preset default --target calver_summary make_example_runs
+
+rm -rf -- "$run_dir"
+mkdir -p -- "$run_dir"
+"$build_dir/examples/make_example_runs" "$run_dir" --list "$list_name" --target-record "$record"
+
+# The program writes its tables into the current directory. The answers are the list file, the
+# record and an empty line for the pause at the end; answers from a pipe are not echoed, so each
+# shows up only as the output that follows its prompt.
+cd -- "$run_dir"
+echo "== calver_summary in $run_dir (answers: $list_name, record $record) =="
+status=0
+printf '%s\n%s\n\n' "$list_name" "$record" | "$build_dir/app/calver_summary" || status=$?
+echo
+if [[ $status -ne 0 ]]; then
+    echo "run_example.sh: calver_summary failed with exit status $status" >&2
+    exit "$status"
+fi
+if [[ ! -f "$summary_name" ]]; then
+    echo "run_example.sh: calver_summary wrote no $summary_name" >&2
+    exit 1
+fi
+
+echo "== Outputs in $run_dir =="
+echo "  summary:              $summary_name"
+echo "  extraction table:     ${list_name%.*}_out.txt"
+echo "  per-statistic tables: $(echo TOLK_CalVer_Stats_{CRSQ,CVRE,VRSQ,VRRQ,VRE,VCE}.txt)"
+echo "  input:                $list_name and the run files it names"
+echo
+echo "== First lines of $run_dir/$summary_name =="
+head -n 5 -- "$summary_name"
