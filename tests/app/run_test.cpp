@@ -1,1 +1,814 @@
+// End-to-end runs of the built program in a scratch folder. Every expected
+// console transcript and file is derived here from a small model of the data
+// (record, model, year and six statistics per line), never taken from the
+// program's own output.
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace {
+
+using calver::testing::describe;
+using calver::testing::run_program;
+using calver::testing::scratch_dir;
+using calver::testing::transcript;
+
+constexpr int kRecord = 7;
+constexpr int kReplicates = 2400;
+constexpr int kStatistics = 6;
+
+const std::string kListName = "runs.txt";
+const std::string kExtractionTable = "runs_out.txt";
+const std::string kSummaryFile = "Vorlik_CalVer_Stats_Summary.txt";
+const std::array<std::string, kStatistics> kStatisticNames = {"CRSQ", "CVRE", "VRSQ",
+                                                              "VRRQ", "VRE",  "VCE"};
+const std::array<std::string, kStatistics> kStatisticTables = {
+    "TOLK_CalVer_Stats_CRSQ.txt", "TOLK_CalVer_Stats_CVRE.txt", "TOLK_CalVer_Stats_VRSQ.txt",
+    "TOLK_CalVer_Stats_VRRQ.txt", "TOLK_CalVer_Stats_VRE.txt",  "TOLK_CalVer_Stats_VCE.txt"};
+// Widths of the six statistic fields of a run-file line, columns 127 to 171.
+constexpr std::array<std::size_t, kStatistics> kRunFileWidths = {7, 8, 7, 7, 8, 8};
+
+const std::string kPressReturn = "Press RETURN to quit the program.";
+const std::string kPause = "  \n";
+
+// ---------------------------------------------------------------------------
+// Field texts, written from exact values so that no rounding is involved.
+
+std::string right(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string left(std::string text, std::size_t width) {
+    text.resize(std::max(text.size(), width), ' ');
+    return text;
+}
+
+std::string integer_field(long value, std::size_t width) {
+    std::string digits = std::to_string(value);
+    return digits.size() > width ? std::string(width, '*') : right(digits, width);
+}
+
+// A value held exactly in thousandths, as "-12.345".
+std::string decimal(long milli) {
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, "%03ld", std::labs(milli) % 1000);
+    return (milli < 0 ? "-" : "") + std::to_string(std::labs(milli) / 1000) + "." + fraction;
+}
+
+// The f8.3 text of a value held in thousandths.
+std::string f83(long milli) {
+    std::string text = decimal(milli);
+    return text.size() > 8 ? std::string(8, '*') : right(text, 8);
+}
+
+// The f8.3 text of the mean of two thousandths values; a mean that falls on a
+// half-thousandth is rounded by the program's digit rule, not here, so such
+// expectations are written out as literals instead.
+std::string f83_mean(long a, long b) {
+    if ((a + b) % 2 != 0) throw std::logic_error("mean on a rounding half: state it literally");
+    return f83((a + b) / 2);
+}
+
+// A value as the upstream program writes it into a run-file field: with a
+// decimal point when it fits, otherwise as digits with three implied decimals.
+std::string run_file_value(long milli, std::size_t width) {
+    std::string with_point = decimal(milli);
+    if (with_point.size() <= width) return right(with_point, width);
+    std::string implied = std::to_string(milli);
+    if (implied.size() > width) throw std::logic_error("value does not fit its run-file field");
+    return right(implied, width);
+}
+
+std::string cycle(std::string_view seed, std::size_t width) {
+    std::string text;
+    while (text.size() < width)
+        text.push_back(seed[text.size() % seed.size()]);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Run statistics files.
+
+using statistic_values = std::array<long, kStatistics>;  // thousandths
+
+struct data_line {
+    int gpt = 0;
+    int mod = 0;
+    int year = 0;
+    statistic_values milli{};
+    // How a value stands in the run file; empty for the plain form of milli.
+    std::array<std::string, kStatistics> texts{};
+};
+
+// Columns the program skips hold arbitrary text; the blank runs at columns
+// 13-16 and 41-48 end on a tab stop so that a tab can stand in for them.
+const std::string kSkippedAfterRecord = "  A-1.    q9 +E,7 x  z";  // columns 7-28
+const std::string kSkippedAfterYear =
+    "|z " + std::string(8, ' ') + cycle("x=0.5;7E2 ab,9 ", 78);  // columns 38-126
+const std::string kTrailing = " 12.5 after;";                    // beyond column 171
+const std::string kHeader = "   GPT  run   MOD  IFYR  ...  CRSQ  CVRE  VRSQ  VRRQ  VRE  VCE";
+
+std::string run_file_line(const data_line& d) {
+    std::string line = integer_field(d.gpt, 6) + kSkippedAfterRecord + integer_field(d.mod, 3) +
+                       integer_field(d.year, 6) + kSkippedAfterYear;
+    for (int s = 0; s < kStatistics; ++s) {
+        const std::string& text = d.texts[s];
+        line += text.empty() ? run_file_value(d.milli[s], kRunFileWidths[s])
+                             : right(text, kRunFileWidths[s]);
+    }
+    if (line.size() != 171) throw std::logic_error("run-file line is not 171 columns");
+    return line + kTrailing;
+}
+
+std::string run_file(const std::vector<data_line>& lines, const std::string& header = kHeader) {
+    std::string text = header + "\n";
+    for (const data_line& d : lines)
+        text += run_file_line(d) + "\n";
+    return text;
+}
+
+std::vector<data_line> join(std::initializer_list<std::vector<data_line>> parts) {
+    std::vector<data_line> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Distinct values per file (seed), group, position and statistic; the fraction
+// tells the statistic apart, so a value in the wrong table shows.
+long small_value(int seed, int group, int position, int statistic) {
+    long whole = (seed * 37 + group * 11 + position) % 900;
+    long value = whole * 1000 + statistic * 111 + 5;
+    return statistic == 1 || statistic == 3 ? -value : value;
+}
+
+data_line small_line(int record, int mod, int seed, int group, int position) {
+    data_line d{record, mod, 1900 + 100 * seed + 10 * position + group};
+    for (int s = 0; s < kStatistics; ++s)
+        d.milli[s] = small_value(seed, group, position, s);
+    return d;
+}
+
+// `groups` consecutive groups of one record, one line per listed model.
+std::vector<data_line> block(int record, const std::vector<int>& mods, int groups, int seed) {
+    std::vector<data_line> lines;
+    for (int g = 0; g < groups; ++g) {
+        for (std::size_t p = 0; p < mods.size(); ++p) {
+            lines.push_back(small_line(record, mods[p], seed, g, static_cast<int>(p) + 1));
+        }
+    }
+    return lines;
+}
+
+std::vector<int> models_1_to(int n) {
+    std::vector<int> mods;
+    for (int m = 1; m <= n; ++m)
+        mods.push_back(m);
+    return mods;
+}
+
+// File encodings that must read exactly like the plain one.
+std::string plain(const std::string& text) {
+    return text;
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+std::string without_final_line_feed(const std::string& text) {
+    return text.empty() || text.back() != '\n' ? text : text.substr(0, text.size() - 1);
+}
+
+// Replaces the blank runs at columns 41-48 and 13-16 of every data line with tabs.
+std::string tabbed(const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        if (line.size() >= 171) {
+            if (line.compare(40, 8, std::string(8, ' ')) != 0 ||
+                line.compare(12, 4, std::string(4, ' ')) != 0) {
+                throw std::logic_error("no blank run to replace by a tab");
+            }
+            line.replace(40, 8, "\t");
+            line.replace(12, 4, "\t");
+        }
+        out += line;
+        if (end == std::string::npos) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string every_encoding(const std::string& text) {
+    return without_final_line_feed(crlf(tabbed(text)));
+}
+
+// ---------------------------------------------------------------------------
+// Replicate data whose percentiles are known in closed form.
+
+// Group g's rank among groups 0 to 2399: each of 1 to 2400 exactly once, in an
+// order set by `factor` (prime to 2400).
+int permuted(int group, int factor) {
+    return (group * factor + 5) % kReplicates + 1;
+}
+
+struct series {
+    std::function<long(int group)> value;  // thousandths, groups 0 to 2399
+    std::array<std::string, 3> results;    // median, 5th, 95th percentile as f8.3
+};
+
+// Sorted ascending, the values sit at positions 1 to 2400; the median is the
+// mean of positions 1200 and 1201, the percentiles are positions 119 and 2280.
+series permutation(long base, long step, int factor) {
+    auto at = [=](int position) {
+        return step > 0 ? base + step * position : base + step * (kReplicates + 1 - position);
+    };
+    return {[=](int g) { return base + step * permuted(g, factor); },
+            {f83_mean(at(1200), at(1201)), f83(at(119)), f83(at(2280))}};
+}
+
+series constant(long value) {
+    return {[=](int) { return value; }, {f83(value), f83(value), f83(value)}};
+}
+
+// 1200 values up to `low` and 1200 from `high` on, so the median is their mean.
+series split(long low, long high, const std::string& median, int factor) {
+    return {[=](int g) {
+                int k = permuted(g, factor);
+                return k <= 1200 ? low - 2 * (1200 - k) : high + 2 * (k - 1201);
+            },
+            {median, f83(low - 2 * (1200 - 119)), f83(high + 2 * (2280 - 1201))}};
+}
+
+struct model {
+    int year;
+    std::array<series, kStatistics> statistics;
+};
+
+const std::vector<model>& summary_models() {
+    static const std::vector<model> models = {
+        // The numbers 1 to 2400 in CRSQ: median 1200.5, 5th 119, 95th 2280.
+        {1901,
+         {series{[](int g) { return 1000L * permuted(g, 7); },
+                 {"1200.500", " 119.000", "2280.000"}},
+          permutation(-1000, 2, 11), permutation(500, -4, 13), permutation(-500000, 400, 17),
+          permutation(100000, 10, 19), permutation(-300000, 250, 23)}},
+        // Constants, some filling their fields to the last column.
+        {1750,
+         {constant(875), constant(-12500), constant(0), constant(999999), constant(-999999),
+          constant(9999999)}},
+        // Medians on a rounding half: 0.0625 shows 0.063, 100.0625 shows 100.062
+        // and 10.0625 shows 10.063 (the digits come from the scaled value).
+        {2010,
+         {split(0, 125, "   0.063", 29), split(100000, 100125, " 100.062", 31),
+          split(10000, 10125, "  10.063", 37), split(-125, 0, "  -0.063", 41),
+          split(-2000, 2000, "   0.000", 43), split(5000, 5250, "   5.125", 47)}},
+    };
+    return models;
+}
+
+// Groups beyond the first 2400 hold values far below all others: were they
+// read, every percentile would move.
+constexpr long kBeyondReplicates = -900000;
+
+std::vector<data_line> replicate_lines(int first_group, int end_group) {
+    const auto& models = summary_models();
+    std::vector<data_line> lines;
+    for (int g = first_group; g < end_group; ++g) {
+        for (std::size_t m = 0; m < models.size(); ++m) {
+            data_line d{kRecord, static_cast<int>(m) + 1, models[m].year};
+            for (int s = 0; s < kStatistics; ++s) {
+                d.milli[s] = g < kReplicates ? models[m].statistics[s].value(g) : kBeyondReplicates;
+            }
+            lines.push_back(d);
+        }
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Expected outputs.
+
+struct named_file {
+    std::string name;
+    std::string text;
+};
+
+struct scenario {
+    std::vector<named_file> run_files;
+    std::vector<std::string> list;  // list-file lines; the run-file names when empty
+    std::vector<data_line> rows;    // the extraction table's rows, in order
+    std::string (*encode)(const std::string&) = plain;
+
+    std::vector<std::string> list_lines() const {
+        if (!list.empty()) return list;
+        std::vector<std::string> names;
+        for (const auto& f : run_files)
+            names.push_back(f.name);
+        return names;
+    }
+};
+
+struct outcome {
+    transcript console;
+    std::map<std::string, std::string> files;  // every file the run leaves besides its inputs
+};
+
+std::string prompt(const std::string& text) {
+    return "\n" + left(" " + text, 44) + "==> ";
+}
+
+std::string dialogue(const std::vector<std::string>& list) {
+    std::string out = prompt("Vorlik calver stats list file");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out += integer_field(static_cast<long>(i) + 1, 3) + "  " + left(list[i], 80) + "\n";
+    }
+    out += "\n Vorlik calver stats files to be read in: " +
+           integer_field(static_cast<long>(list.size()), 5) + "\n";
+    return out + prompt("Enter the record to process");
+}
+
+std::string opened_line(const std::string& name) {
+    return " Vorlik calver stats file opened: " + left(name, 80) + "\n";
+}
+
+std::string model_count_line(int nmods) {
+    return "\n For record " + integer_field(kRecord, 3) + ":  nmods = " + integer_field(nmods, 3) +
+           "\n";
+}
+
+std::string extraction_table(const std::vector<data_line>& rows) {
+    std::string text = right("GPT", 6) + right("MOD", 6) + right("IFYR", 7);
+    for (const auto& name : kStatisticNames)
+        text += right(name, 8);
+    text += "\n";
+    for (const data_line& d : rows) {
+        text += integer_field(d.gpt, 6) + integer_field(d.mod, 6) + integer_field(d.year, 7);
+        for (long v : d.milli)
+            text += f83(v);
+        text += "\n";
+    }
+    return text;
+}
+
+int model_count(const std::vector<data_line>& rows) {
+    int nmods = 0;
+    for (const data_line& d : rows)
+        nmods = std::max(nmods, d.mod);
+    return nmods;
+}
+
+// Column j of a group is its j-th row, whatever the MOD field says; an
+// incomplete last group is dropped; the year row comes from the first group.
+std::string statistic_table(const std::vector<data_line>& rows, int nmods, int statistic) {
+    std::size_t groups = rows.size() / static_cast<std::size_t>(nmods);
+    std::string text;
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (g == 0) {
+            for (int j = 0; j < nmods; ++j)
+                text += integer_field(rows[j].year, 8);
+            text += "\n";
+        }
+        for (int j = 0; j < nmods; ++j)
+            text += f83(rows[g * nmods + j].milli[statistic]);
+        text += "\n";
+    }
+    return text;
+}
+
+// The year each model shows in the summary: that of the last row that stood at
+// its position in a group, the rows of a dropped last group included.
+std::vector<int> final_years(const std::vector<data_line>& rows, int nmods) {
+    std::vector<int> years(static_cast<std::size_t>(nmods), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        years[i % nmods] = rows[i].year;
+    return years;
+}
+
+std::string summary_header() {
+    std::string text = right("MOD", 6);
+    for (const auto& name : kStatisticNames) {
+        for (const char* suffix : {"MD", "05", "95"})
+            text += right(name + suffix, 8);
+    }
+    return text + "\n";
+}
+
+std::string console_label(int statistic) {
+    return left(kStatisticNames[statistic] + ":", 6);
+}
+
+std::string failure_lines(const std::string& message, const std::string& operation) {
+    return "? calver_summary run-time error\n? " + message + "\n? " + operation + ",...\n";
+}
+
+const std::string kEndOfFileOnTable =
+    failure_lines("Attempt to read past end of file", "READ(UNIT=9");
+
+// A run that gets through the extraction (at least one model): it completes
+// with 2400 complete groups or more, and otherwise ends on the first
+// per-statistic table read back.
+outcome expected_outcome(const scenario& sc, const std::vector<model>* models = nullptr) {
+    outcome want;
+    int nmods = model_count(sc.rows);
+    if (nmods == 0) throw std::logic_error("a run without models ends in the extraction");
+    want.files[kExtractionTable] = extraction_table(sc.rows);
+    for (int s = 0; s < kStatistics; ++s) {
+        want.files[kStatisticTables[s]] = statistic_table(sc.rows, nmods, s);
+    }
+
+    std::string out = dialogue(sc.list_lines());
+    for (const auto& name : sc.list_lines())
+        out += opened_line(name);
+    out += model_count_line(nmods);
+
+    if (sc.rows.size() / static_cast<std::size_t>(nmods) < kReplicates) {
+        want.console = {out + kPressReturn, kEndOfFileOnTable, 255};
+        return want;
+    }
+    if (models == nullptr || models->size() != static_cast<std::size_t>(nmods)) {
+        throw std::logic_error("a complete run needs the results of every model");
+    }
+    std::vector<int> years = final_years(sc.rows, nmods);
+    std::string summary = summary_header();
+    for (int s = 0; s < kStatistics; ++s) {
+        for (int m = 0; m < nmods; ++m) {
+            const auto& r = (*models)[m].statistics[s].results;
+            out += console_label(s) + integer_field(years[m], 6) + r[0] + r[1] + r[2] + "\n";
+        }
+    }
+    for (int m = 0; m < nmods; ++m) {
+        summary += integer_field(years[m], 6);
+        for (int s = 0; s < kStatistics; ++s) {
+            for (const auto& r : (*models)[m].statistics[s].results)
+                summary += r;
+        }
+        summary += "\n";
+    }
+    want.files[kSummaryFile] = summary;
+    want.console = {out + kPause, "", 0};
+    return want;
+}
+
+// ---------------------------------------------------------------------------
+// Running and comparing.
+
+std::string visible(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Whole-text comparison that names the first differing line.
+::testing::AssertionResult same_text(const std::string& what, const std::string& expected,
+                                     const std::string& actual) {
+    if (expected == actual) return ::testing::AssertionSuccess();
+    std::size_t at = 0, line = 1;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
+        if (expected[at] == '\n') ++line;
+        ++at;
+    }
+    auto line_around = [&](const std::string& text) {
+        std::size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+        begin = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+        std::size_t end = text.find('\n', at);
+        return "[" + visible(text.substr(begin, end == std::string::npos ? end : end - begin)) +
+               "]";
+    };
+    return ::testing::AssertionFailure()
+           << what << " differs at line " << line << " (byte " << at << "; expected "
+           << expected.size() << " bytes, got " << actual.size() << ")\n  expected "
+           << line_around(expected) << "\n  actual   " << line_around(actual);
+}
+
+std::set<std::string> folder_contents(const scratch_dir& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+const std::string kAnswers = kListName + "\n" + std::to_string(kRecord) + "\n\n";
+
+void write_inputs(const scratch_dir& dir, const scenario& sc) {
+    std::string list;
+    for (const auto& name : sc.list_lines())
+        list += name + "\n";
+    dir.write(kListName, sc.encode(list));
+    for (const auto& f : sc.run_files)
+        dir.write(f.name, sc.encode(f.text));
+}
+
+// Runs the program on the scenario's inputs and compares the whole transcript
+// and every file in the folder afterwards.
+void expect_run(const scenario& sc, const outcome& want, const std::string& answers = kAnswers) {
+    scratch_dir dir;
+    write_inputs(dir, sc);
+    std::set<std::string> inputs = folder_contents(dir);
+
+    transcript got = run_program(CALVER_SUMMARY_EXE, dir.path(), answers);
+    SCOPED_TRACE(describe(got).substr(0, 4000));
+    EXPECT_TRUE(same_text("stdout", want.console.out, got.out));
+    EXPECT_EQ(want.console.err, got.err);
+    EXPECT_EQ(want.console.status, got.status);
+
+    std::set<std::string> expected_names = inputs;
+    for (const auto& [name, text] : want.files) {
+        expected_names.insert(name);
+        if (!dir.exists(name)) {
+            ADD_FAILURE() << name << " was not written";
+            continue;
+        }
+        EXPECT_TRUE(same_text(name, text, dir.read(name)));
+    }
+    EXPECT_EQ(expected_names, folder_contents(dir));
+}
+
+// ---------------------------------------------------------------------------
+// Extraction and per-statistic tables. These runs hold fewer than 2400 groups,
+// so each ends reading back the CRSQ table, after every table is written.
+
+struct extraction_case {
+    std::string name;
+    scenario sc;
+};
+
+void PrintTo(const extraction_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<extraction_case> extraction_cases() {
+    std::vector<extraction_case> cases;
+
+    {  // Rows of the first file, then of the second; 12 rows make 4 groups.
+        auto a = block(kRecord, {1, 2, 3}, 2, 2), b = block(kRecord, {1, 2, 3}, 2, 4);
+        scenario sc{{{"runA.txt",
+                      run_file(join({block(6, {1, 2, 3}, 1, 1), a, block(8, {1, 2, 3}, 1, 3)}))},
+                     {"runB.txt", run_file(join({b, block(9, {1, 2, 3}, 1, 5)}))}},
+                    {},
+                    join({a, b})};
+        cases.push_back({"two_files_of_models_1_to_3", sc});
+        sc.encode = crlf;
+        cases.push_back({"crlf_line_ends", sc});
+        sc.encode = tabbed;
+        cases.push_back({"tabs_in_skipped_columns", sc});
+        sc.encode = without_final_line_feed;
+        cases.push_back({"last_line_without_line_feed", sc});
+        sc.encode = every_encoding;
+        cases.push_back({"crlf_tabs_and_no_final_line_feed", sc});
+    }
+    {  // nmods is the largest MOD (5), not the row count; 13 rows make 2 groups.
+        auto a = block(kRecord, {1, 2, 3}, 1, 1), b = block(kRecord, models_1_to(5), 2, 2);
+        cases.push_back({"blocks_of_3_and_5_models",
+                         {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 3)}))},
+                           {"runB.txt", run_file(b)}},
+                          {},
+                          join({a, b})}});
+    }
+    {  // Only the first unbroken block counts; the next file is read normally.
+        auto first = block(kRecord, {1, 2, 3}, 2, 1), later = block(kRecord, {1, 2, 3}, 1, 2);
+        auto b = block(kRecord, {1, 2, 3}, 1, 3);
+        cases.push_back({"later_lines_of_the_record_are_not_extracted",
+                         {{{"runA.txt", run_file(join({block(5, {1, 2, 3}, 1, 4), first,
+                                                       block(8, {1, 2}, 1, 5), later}))},
+                           {"runB.txt", run_file(join({b, block(8, {1}, 1, 6)}))}},
+                          {},
+                          join({first, b})}});
+    }
+    {  // The first file ends inside its block; the second is still read.
+        auto a = block(kRecord, {1, 2, 3}, 2, 1), b = block(kRecord, {1, 2, 3}, 1, 2);
+        cases.push_back({"block_running_to_the_end_of_the_file",
+                         {{{"runA.txt", run_file(join({block(6, {1, 2, 3}, 2, 3), a}))},
+                           {"runB.txt", run_file(join({block(6, {1, 2, 3}, 1, 4), b,
+                                                       block(8, {1, 2, 3}, 1, 5)}))}},
+                          {},
+                          join({a, b})}});
+    }
+    {  // The header is skipped even when it starts with the record number.
+        auto a = block(kRecord, {1, 2, 3}, 2, 1);
+        cases.push_back({"header_starting_with_the_record_number",
+                         {{{"runA.txt", run_file(join({block(5, {1, 2, 3}, 1, 2), a}),
+                                                 "     7 header of record 7 and MOD 999 IFYR 12")}},
+                          {},
+                          a}});
+    }
+    {  // Column 1 holds the model read first (MOD 2), not MOD 1.
+        auto a = block(kRecord, {2, 1, 3}, 3, 1);
+        cases.push_back({"models_listed_as_2_1_3", {{{"runA.txt", run_file(a)}}, {}, a}});
+    }
+    {  // 7 rows with 3 models: the seventh row is an incomplete group, dropped.
+        auto a = join({block(kRecord, {1, 2, 3}, 2, 1), {small_line(kRecord, 1, 2, 0, 1)}});
+        cases.push_back({"incomplete_last_group",
+                         {{{"runA.txt", run_file(join({a, block(9, {1, 2, 3}, 1, 3)}))}}, {}, a}});
+    }
+    {  // Fewer rows than models: every table is created empty, without a year row.
+        auto a = block(kRecord, {3, 1}, 1, 1);
+        cases.push_back({"fewer_rows_than_models", {{{"runA.txt", run_file(a)}}, {}, a}});
+    }
+    {  // 100 models, the most a row holds: year and replicate rows of 800 columns.
+        auto a = block(kRecord, models_1_to(100), 2, 1);
+        cases.push_back({"hundred_models", {{{"runA.txt", run_file(a)}}, {}, a}});
+    }
+    {  // Values without a decimal point take 3 implied decimals; exponents,
+        // blanks inside a field and empty fields read as numbers.
+        std::vector<data_line> a = {
+            {kRecord,
+             1,
+             1990,
+             {1234, 150, 150000, 1200, -5, 25000},
+             {"   1234", "  1.5E-1", "  1.5E2", "   12E2", "      -5", "  +2.5d1"}},
+            {kRecord,
+             2,
+             1991,
+             {123, -12500, 0, 25, 500, 45},
+             {"  1 2 3", "-1.25E+1", "       ", "  2.5-2", "      .5", "    45e0"}},
+            {kRecord,
+             3,
+             1992,
+             {150, -1500, 15000, -500, 2400000, 1000},
+             {" 1.5E-1", "- 1.5   ", "1.5D+01", "   -0.5", " 2400000", "      1."}},
+        };
+        cases.push_back({"values_without_point_and_in_exponent_form",
+                         {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 1)}))}}, {}, a}});
+    }
+    return cases;
+}
+
+class RunExtractionTest : public ::testing::TestWithParam<extraction_case> {};
+
+TEST_P(RunExtractionTest, WritesTheTablesAndEndsOnTheFirstTableReadBack) {
+    const scenario& sc = GetParam().sc;
+    expect_run(sc, expected_outcome(sc));
+}
+
+INSTANTIATE_TEST_SUITE_P(RunCases, RunExtractionTest, ::testing::ValuesIn(extraction_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Complete runs: 2400 replicates are reduced to the median and percentiles.
+
+struct summary_case {
+    std::string name;
+    scenario (*build)();
+};
+
+void PrintTo(const summary_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+scenario two_files_of_1200_groups() {
+    auto a = replicate_lines(0, 1200), b = replicate_lines(1200, kReplicates);
+    return {{{"runA.txt", run_file(join({block(6, {1, 2, 3}, 2, 1), a, block(8, {1, 2}, 1, 2)}))},
+             {"runB.txt", run_file(b)}},
+            {},
+            join({a, b})};
+}
+
+// The 100 groups after the first 2400 are written to the tables but not read.
+scenario one_file_of_2500_groups() {
+    auto a = replicate_lines(0, 2500);
+    return {{{"runA.txt", run_file(a)}}, {}, a};
+}
+
+// The dropped row still leaves its year for model 1 in the summary, while the
+// tables' year rows keep that of the first group.
+scenario incomplete_group_after_2400() {
+    data_line dropped{kRecord, 1, 2099, {1, 2, 3, 4, 5, 6}};
+    auto a = join({replicate_lines(0, kReplicates), {dropped}});
+    return {{{"runA.txt", run_file(a)}}, {}, a};
+}
+
+// One group short: the CRSQ table ends before its 2400th row.
+scenario one_file_of_2399_groups() {
+    auto a = replicate_lines(0, kReplicates - 1);
+    return {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 1)}))}}, {}, a};
+}
+
+class RunSummaryTest : public ::testing::TestWithParam<summary_case> {};
+
+TEST_P(RunSummaryTest, ReducesTheFirst2400Replicates) {
+    scenario sc = GetParam().build();
+    expect_run(sc, expected_outcome(sc, &summary_models()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunCases, RunSummaryTest,
+    ::testing::Values(summary_case{"two_files_of_1200_groups", two_files_of_1200_groups},
+                      summary_case{"one_file_of_2500_groups", one_file_of_2500_groups},
+                      summary_case{"incomplete_group_after_2400", incomplete_group_after_2400},
+                      summary_case{"one_file_of_2399_groups", one_file_of_2399_groups}),
+    [](const auto& info) { return info.param.name; });
+
+// The pause reads one line; with the input at its end there the run fails,
+// with the summary already written.
+TEST(RunEnd, InputEndingAtThePauseFailsAfterTheSummary) {
+    scenario sc = one_file_of_2500_groups();
+    outcome want = expected_outcome(sc, &summary_models());
+    want.console.out += kPressReturn;
+    want.console.err = failure_lines("Attempt to read past end of file", "READ(UNIT=*");
+    want.console.status = 255;
+    expect_run(sc, want, kListName + "\n" + std::to_string(kRecord) + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Runs that end during the extraction: the table keeps the rows written before
+// the failure and no per-statistic table is made.
+
+struct failure_case {
+    std::string name;
+    scenario sc;
+    std::vector<std::string> opened;  // files reported opened before the failure
+    bool model_count_shown;
+    std::string err;
+};
+
+void PrintTo(const failure_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<failure_case> failure_cases() {
+    std::vector<failure_case> cases;
+    {
+        auto a = block(kRecord, {1, 2, 3}, 1, 1);
+        cases.push_back({"missing_run_file",
+                         {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 2)}))}},
+                          {"runA.txt", "missing.txt"},
+                          a},
+                         {"runA.txt"},
+                         false,
+                         "? System Error:\n? No such file or directory: missing.txt\n"
+                         "? OPEN(UNIT=9,...\n"});
+    }
+    {
+        auto a = block(kRecord, {1, 2}, 1, 1);
+        auto too_many = join({a, {small_line(kRecord, 101, 1, 0, 3)}, block(kRecord, {3}, 1, 2)});
+        cases.push_back(
+            {"model_number_above_100",
+             {{{"runA.txt", run_file(too_many)}, {"runB.txt", run_file(a)}}, {}, a},
+             {"runA.txt"},
+             false,
+             failure_lines("Model number 101 of record 7 is above the limit of 100 models",
+                           "READ(UNIT=9")});
+    }
+    const std::string no_models =
+        failure_lines("No model rows were found for record 7", "READ(UNIT=8");
+    cases.push_back({"empty_list_file", {{}, {}, {}}, {}, true, no_models});
+    {  // A MOD of 0 or below is copied but never raises the model count.
+        auto a = block(kRecord, {0, -5}, 2, 1);
+        cases.push_back({"models_numbered_0_and_below",
+                         {{{"runA.txt", run_file(a)}}, {}, a},
+                         {"runA.txt"},
+                         true,
+                         no_models});
+    }
+    return cases;
+}
+
+class RunFailureTest : public ::testing::TestWithParam<failure_case> {};
+
+TEST_P(RunFailureTest, EndsBeforeThePerStatisticTables) {
+    const failure_case& c = GetParam();
+    outcome want;
+    want.files[kExtractionTable] = extraction_table(c.sc.rows);
+    std::string out = dialogue(c.sc.list_lines());
+    for (const auto& name : c.opened)
+        out += opened_line(name);
+    if (c.model_count_shown) out += model_count_line(model_count(c.sc.rows));
+    want.console = {out + kPressReturn, c.err, 255};
+    expect_run(c.sc, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunCases, RunFailureTest, ::testing::ValuesIn(failure_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
