@@ -1,5 +1,9 @@
 #include "numeric/sorting.hpp"
 
+#include <array>
+
+#include "numeric/detail/quicksort_pivot.hpp"
+
 namespace calver {
 
 void sort(int n, float* values) {
@@ -34,6 +38,136 @@ void sort(int n, float* values) {
             }
         }
         x(i) = v;
+    }
+}
+
+void sort2(int n, float* keys, float* companions) {
+    if (n < 2) return;
+    auto x = [keys](int k) -> float& { return keys[k - 1]; };  // positions 1 to n
+    auto y = [companions](int k) -> float& { return companions[k - 1]; };
+    // The heap keeps its smallest key on top, so selection leaves the keys in
+    // descending order; the companion moves wherever its key moves.
+    int l = n / 2 + 1;
+    int r = n;
+    for (;;) {
+        float v;
+        float w;
+        if (l > 1) {
+            --l;
+            v = x(l);
+            w = y(l);
+        } else {
+            v = x(r);
+            w = y(r);
+            x(r) = x(1);
+            y(r) = y(1);
+            --r;
+            if (r == 1) {
+                x(1) = v;
+                y(1) = w;
+                return;
+            }
+        }
+        int i = l;
+        int j = 2 * l;
+        while (j <= r) {
+            if (j < r && x(j + 1) < x(j)) ++j;
+            if (x(j) < v) {
+                x(i) = x(j);
+                y(i) = y(j);
+                i = j;
+                j = 2 * j;
+            } else {
+                break;
+            }
+        }
+        x(i) = v;
+        y(i) = w;
+    }
+}
+
+namespace {
+
+// Segments with last - first below this are finished by straight insertion.
+constexpr int kInsertionSpan = 7;
+
+// Straight insertion of first..last. The scan runs down to position 1, not to
+// `first`: everything before a segment is no greater than anything in it, so
+// the scan stops inside the segment anyway.
+void insert_segment(float* values, int first, int last) {
+    auto x = [values](int k) -> float& { return values[k - 1]; };
+    for (int j = first + 1; j <= last; ++j) {
+        const float v = x(j);
+        int i = j - 1;
+        for (; i >= 1; --i) {
+            if (x(i) <= v) break;
+            x(i + 1) = x(i);
+        }
+        x(i + 1) = v;
+    }
+}
+
+// Moves the pivot x(q) of first..last to its final place and returns that
+// position. Values equal to the pivot stop both scans, so a run of equal values
+// splits in the middle. The scans are bounded by the array, not the segment.
+int partition(float* values, int n, int first, int last, int q) {
+    auto x = [values](int k) -> float& { return values[k - 1]; };
+    const float p = x(q);
+    x(q) = x(first);
+    int i = first;
+    int j = last;
+    for (;;) {
+        while (j > 0 && x(j) > p) {
+            --j;
+        }
+        if (j <= i) {
+            x(i) = p;
+            return i;
+        }
+        x(i) = x(j);
+        ++i;
+        while (i <= n && x(i) < p) {
+            ++i;
+        }
+        if (j <= i) {
+            x(j) = p;
+            return j;
+        }
+        x(j) = x(i);
+        --j;
+    }
+}
+
+}  // namespace
+
+void qcksrt(int n, float* values) {
+    // Pending segments as (first, last) pairs. The shorter side is always sorted
+    // first, so at most log2(n) pairs wait here.
+    std::array<int, 10000> stack;
+    int top = 0;
+    int first = 1;
+    int last = n;
+    int g = 0;
+    for (;;) {
+        if (last - first < kInsertionSpan) {
+            insert_segment(values, first, last);
+            if (top == 0) return;
+            last = stack[--top];
+            first = stack[--top];
+            continue;
+        }
+        g = detail::next_pivot_draw(g);
+        const int q = detail::pivot_position(first, last, g);
+        const int i = partition(values, n, first, last, q);
+        if (i - first > last - i) {
+            stack[top++] = first;
+            stack[top++] = i - 1;
+            first = i + 1;
+        } else {
+            stack[top++] = i + 1;
+            stack[top++] = last;
+            last = i - 1;
+        }
     }
 }
 

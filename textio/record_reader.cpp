@@ -86,6 +86,8 @@ bool needs_cooking(std::string_view raw) {
 }  // namespace
 
 std::string_view cook_prefix(std::string_view raw, std::size_t columns, std::string& scratch) {
+    std::string_view head = raw.substr(0, columns);
+    if (!needs_cooking(head)) return head;  // the usual case: plain characters
     scratch.clear();
     for (char c : raw) {
         if (scratch.size() >= columns) break;

@@ -1,0 +1,47 @@
+#pragma once
+// Correlation and rank statistics of paired single-precision series, and the
+// tail probabilities used to judge them. All arithmetic is single precision.
+
+namespace calver {
+
+// Pearson's r of the n pairs (x, y), with the intercept a and slope b of the
+// least-squares line y = a + b x. The slope is formed from r and the ratio of
+// the standard deviations. Fewer than 2 pairs or a constant series give the
+// IEEE infinity or NaN.
+void pearsn(const float* x, const float* y, int n, float& r, float& a, float& b);
+
+// Replaces the values of `x`, in which equal values stand next to each other,
+// by their positions as ranks (rank 1 at position 1); a run of equal values
+// shares the mean of its positions. `ties` receives the sum of m^3 - m over the
+// runs of m equal values.
+void crank(int n, float* x, float& ties);
+
+// Spearman's rank correlation rs of the n pairs (x, y) with the correction for
+// ties, its Student's t with n - 2 degrees of freedom and the two-sided
+// probability prs of t. `x` and `y` are left alone; `wx` and `wy` (n values
+// each) receive the ranks of each observation, rank 1 for the largest value,
+// the observations ordered by decreasing y. With fewer than 2 pairs rs, t and
+// prs are NaN.
+void spear(const float* x, const float* y, int n, float* wx, float* wy, float& rs, float& t,
+           float& prs);
+
+// Distribution codes of prob.
+inline constexpr int kChiSquare = 1;  // also every code other than 2, 3 and 4
+inline constexpr int kStudentT = 2;
+inline constexpr int kNormal = 3;
+inline constexpr int kFisherF = 4;
+
+// Tail probability of `stat`, from normal approximations (Paulson's for F and
+// t, Wilson-Hilferty's for chi-square, Hastings' polynomial for the normal
+// tail):
+//   chi-square (df1):  P(chi-square > stat)
+//   t (df1):           P(|t| > |stat|)
+//   normal:            P(|z| > |stat|)
+//   F (df1, df2):      P(F > stat)
+// Returns 1 for a negative statistic of chi-square or F and whenever a
+// statistic or degrees of freedom of zero make the test meaningless (t of 0,
+// zero degrees of freedom of t or F); NaN for chi-square with fewer than 1
+// degree of freedom and for negative degrees of freedom that the kind uses.
+float prob(int kind, float stat, int df1, int df2);
+
+}  // namespace calver
