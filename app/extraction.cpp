@@ -2,6 +2,7 @@
 
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
+#include "textio/fields.hpp"
 #include "textio/run_end.hpp"
 #include "textio/statements.hpp"
 
@@ -18,18 +19,19 @@ const layout kRunFileLine("(i6,t29,i3,i6,t127,f7.3,f8.3,2f7.3,2f8.3)");
 const layout kOpened("(1x,'Vorlik calver stats file opened: ',a)");
 const layout kModelCount("(/1x,'For record ',i3,':  nmods = ',i3)");
 const layout kWholeLine("(a)");
-const layout kRecordNumber("(i6)");
 
-constexpr std::size_t kRecordColumns = 6;
+constexpr int kRecordColumns = 6;
 
 // Reads lines until one carries the record number in columns 1 to 6. Only those
 // six columns are looked at: the scan runs over whole multi-gigabyte files.
 void scan_to_record(run_state& s) {
-    std::string_view columns;
-    do {
-        textio::read_record_prefix(kWorkUnit, kRecordColumns, columns, false);
-        textio::read_layout_internal(columns, kRecordNumber, s.gpt);
-    } while (s.gpt != s.irec);
+    textio::read_records_until(kWorkUnit, kRecordColumns, [&s](std::string_view columns) {
+        // Columns 1 to 6 read with "(i6)", as from the line buffer.
+        if (!textio::parse_integer_columns(columns, kRecordColumns, s.gpt)) {
+            textio::io_failure("Illegal character in numeric input", "READ", textio::internal_unit);
+        }
+        return s.gpt == s.irec;
+    });
 }
 
 bool read_block_line(run_state& s) {

@@ -50,4 +50,10 @@ bool parse_integer_field(std::string_view field, std::int32_t& value) {
     return true;
 }
 
+bool parse_integer_columns(std::string_view record, int width, std::int32_t& value) {
+    std::string_view field = record.substr(0, static_cast<std::size_t>(width));
+    if (auto comma = field.find(','); comma != std::string_view::npos) field = field.substr(0, comma);
+    return parse_integer_field(field, value);
+}
+
 }  // namespace calver::textio

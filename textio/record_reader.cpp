@@ -10,7 +10,10 @@ namespace calver::textio {
 void record_reader::attach(int fd, bool seekable, std::int64_t position) {
     fd_ = fd;
     seekable_ = seekable;
-    if (buffer_.empty()) buffer_.resize(kBlockSize);
+    if (!buffer_) {
+        buffer_.reset(new char[kBlockSize]);
+        capacity_ = kBlockSize;
+    }
     seek(position);
 }
 
@@ -29,16 +32,21 @@ void record_reader::seek(std::int64_t position) {
 bool record_reader::fill() {
     // Keep the partial record, drop what was consumed, grow for very long lines.
     if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    if (buffer_.size() - end_ < kBlockSize / 2) buffer_.resize(buffer_.size() * 2);
-    std::size_t room = buffer_.size() - end_;
+    if (capacity_ - end_ < kBlockSize / 2) {  // a line longer than the block
+        std::unique_ptr<char[]> larger(new char[capacity_ * 2]);
+        std::memcpy(larger.get(), buffer_.get(), end_);
+        buffer_ = std::move(larger);
+        capacity_ *= 2;
+    }
+    std::size_t room = capacity_ - end_;
     for (;;) {
-        ssize_t got = seekable_ ? ::pread(fd_, buffer_.data() + end_, room,
+        ssize_t got = seekable_ ? ::pread(fd_, buffer_.get() + end_, room,
                                           static_cast<off_t>(position_ + (end_ - begin_)))
-                                : ::read(fd_, buffer_.data() + end_, room);
+                                : ::read(fd_, buffer_.get() + end_, room);
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -49,11 +57,11 @@ bool record_reader::fill() {
     }
 }
 
-record_reader::status record_reader::next(std::string_view& raw) {
+record_reader::status record_reader::next_refilling(std::string_view& raw) {
     std::size_t searched = begin_;
     for (;;) {
-        const char* start = buffer_.data() + begin_;
-        const void* lf = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+        const char* start = buffer_.get() + begin_;
+        const void* lf = std::memchr(buffer_.get() + searched, '\n', end_ - searched);
         if (lf != nullptr) {
             std::size_t length = static_cast<const char*>(lf) - start;
             raw = std::string_view(start, length);
@@ -79,6 +87,11 @@ record_reader::status record_reader::next(std::string_view& raw) {
 namespace {
 
 bool needs_cooking(std::string_view raw) {
+    if (raw.size() <= 16) {  // a few columns: a plain loop beats two library calls
+        for (char c : raw)
+            if (c == '\r' || c == '\t') return true;
+        return false;
+    }
     return std::memchr(raw.data(), '\r', raw.size()) != nullptr ||
            std::memchr(raw.data(), '\t', raw.size()) != nullptr;
 }

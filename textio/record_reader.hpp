@@ -6,9 +6,10 @@
 // caller that needs only the first few columns of a line never touches the rest.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 namespace calver::textio {
 
@@ -23,8 +24,22 @@ public:
     enum class status { record, end_of_file, error };
 
     // The next record's raw bytes (without its line feed) in `raw`, valid until
-    // the next call. On error, errno tells why.
-    status next(std::string_view& raw);
+    // the next call. On error, errno tells why. The common case, a whole line
+    // already in the buffer, is inline: the record scan takes it once per line.
+    status next(std::string_view& raw) {
+        if (begin_ < end_) {
+            const char* start = buffer_.get() + begin_;
+            const void* lf = std::memchr(start, '\n', end_ - begin_);
+            if (lf != nullptr) {
+                std::size_t length = static_cast<const char*>(lf) - start;
+                raw = std::string_view(start, length);
+                begin_ += length + 1;
+                position_ += static_cast<std::int64_t>(length + 1);
+                return status::record;
+            }
+        }
+        return next_refilling(raw);
+    }
 
     // Byte offset of the next unread byte, and repositioning to a byte offset.
     std::int64_t position() const { return position_; }
@@ -33,11 +48,15 @@ public:
     void invalidate() { seek(position_); }
 
 private:
+    status next_refilling(std::string_view& raw);
     bool fill();  // appends one block; false on error, sets eof_ at the end
 
     int fd_ = -1;
     bool seekable_ = true;
-    std::vector<char> buffer_;
+    // Left uninitialised: only the bytes read are ever touched, so a unit on a
+    // small file costs no more than the file.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::size_t begin_ = 0;     // first unconsumed byte in buffer_
     std::size_t end_ = 0;       // end of valid bytes in buffer_
     std::int64_t position_ = 0;  // file offset of buffer_[begin_]

@@ -84,6 +84,7 @@ int flush_block(file_unit& u) {
 }
 
 void flush_or_fail(file_unit& u, std::string_view operation, int unit) {
+    if (u.block.empty()) return;  // the usual case on every read
     if (int err = flush_block(u); err != 0) io_system_failure(err, operation, unit);
 }
 
@@ -254,6 +255,32 @@ bool read_record_prefix(int unit, std::size_t columns, std::string_view& prefix,
     }
     prefix = cook_prefix(raw, columns, connected(unit, "READ").scratch);
     return true;
+}
+
+void read_records_until(int unit, std::size_t columns,
+                        bool (*found)(std::string_view prefix, void* context), void* context) {
+    if (unit == console) {
+        std::string_view prefix;
+        do read_record_prefix(unit, columns, prefix, false);
+        while (!found(prefix, context));
+        return;
+    }
+    file_unit& u = connected(unit, "READ");
+    flush_or_fail(u, "READ", unit);
+    std::string_view raw;
+    for (;;) {
+        switch (u.reader.next(raw)) {
+            case record_reader::status::record:
+                break;
+            case record_reader::status::error:
+                io_system_failure(errno, "READ", unit);
+            case record_reader::status::end_of_file:
+                u.end_of_file = true;
+                io_failure("Attempt to read past end of file", "READ", unit);
+        }
+        ++u.records;
+        if (found(cook_prefix(raw, columns, u.scratch), context)) return;
+    }
 }
 
 void write_record(int unit, std::string_view chars, bool line_end) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace calver::textio {
 
@@ -39,6 +40,23 @@ bool read_record(int unit, std::string_view& record, bool end_of_file_exit);
 // (fewer if it is shorter): lets a scan look at a few columns of long lines.
 bool read_record_prefix(int unit, std::size_t columns, std::string_view& prefix,
                         bool end_of_file_exit);
+
+// Reads records until `found` accepts the first `columns` cooked characters of
+// one (fewer if the record is shorter); that record is the last one read. The
+// end of the file ends the run, as a read without an end-of-file exit does. The
+// loop stays inside the unit so that scanning a long file costs little more per
+// line than finding its end.
+void read_records_until(int unit, std::size_t columns,
+                        bool (*found)(std::string_view prefix, void* context), void* context);
+
+template <class Found>
+void read_records_until(int unit, std::size_t columns, Found&& found) {
+    using F = std::remove_reference_t<Found>;
+    read_records_until(
+        unit, columns,
+        [](std::string_view prefix, void* context) { return (*static_cast<F*>(context))(prefix); },
+        &found);
+}
 
 // Hands one finished record to the unit, followed by a line feed unless
 // `line_end` is false. Carriage returns in `chars` are dropped.
