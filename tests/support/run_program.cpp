@@ -19,10 +19,19 @@ void must(bool ok, const char* what) {
 
 transcript run_program(const std::string& program, const std::string& folder,
                        const std::string& input, bool close_input) {
+    return run_command({program}, folder, input, close_input);
+}
+
+transcript run_command(const std::vector<std::string>& argv, const std::string& folder,
+                       const std::string& input, bool close_input) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     int in[2], out[2], err[2];
-    must(::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0 &&
-             ::pipe2(err, O_CLOEXEC) == 0,
-         "pipe");
+    must(
+        ::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0 && ::pipe2(err, O_CLOEXEC) == 0,
+        "pipe");
     pid_t pid = ::fork();
     must(pid >= 0, "fork");
     if (pid == 0) {
@@ -30,7 +39,7 @@ transcript run_program(const std::string& program, const std::string& folder,
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::execv(args[0], args.data());
         ::_exit(127);
     }
     ::close(in[0]);

@@ -3,6 +3,7 @@
 // standard input, and captures everything it shows and its exit status.
 
 #include <string>
+#include <vector>
 
 namespace calver::testing {
 
@@ -17,6 +18,10 @@ struct transcript {
 // `input` is written to the program's standard input, which is then closed; with
 // `close_input` the program starts with its standard input already at its end.
 transcript run_program(const std::string& program, const std::string& folder,
+                       const std::string& input, bool close_input = false);
+
+// The same for a whole command line, such as the program run under another user.
+transcript run_command(const std::vector<std::string>& argv, const std::string& folder,
                        const std::string& input, bool close_input = false);
 
 // Prints a transcript for failure messages.

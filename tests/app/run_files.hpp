@@ -1,0 +1,39 @@
+#pragma once
+// Small run statistics files for tests that need a whole run without caring
+// about particular values: record 7, three models, replicate groups of three
+// lines whose statistics differ by group and model.
+
+#include <cstdio>
+#include <string>
+
+namespace calver::testing {
+
+inline constexpr int kTestRecord = 7;
+inline const std::string kRunHeader = "   GPT  run      MOD  IFYR   statistics follow";
+
+// One run-file line with every field in its column; columns the program skips
+// hold filler text.
+inline std::string run_line(int gpt, int mod, int year, int group) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%6d%-22s%3d%6d", gpt, "  skipped filler", mod, year);
+    std::string line = head + std::string(89, '.');
+    const int widths[6] = {7, 8, 7, 7, 8, 8};
+    for (int s = 0; s < 6; ++s) {
+        char value[16];
+        double v = ((group * 7 + mod * 13 + s * 5) % 1000) / 1000.0 - 0.25;
+        std::snprintf(value, sizeof value, "%*.3f", widths[s], v);
+        line += value;
+    }
+    return line + " tail\n";
+}
+
+// A header and `groups` replicate groups of the test record, models 1 to 3.
+inline std::string run_file(int groups) {
+    std::string text = kRunHeader + "\n";
+    for (int g = 0; g < groups; ++g)
+        for (int m = 1; m <= 3; ++m)
+            text += run_line(kTestRecord, m, 1700 + 25 * m, g);
+    return text;
+}
+
+}  // namespace calver::testing
