@@ -24,7 +24,8 @@ const layout kNoTableName(
 // The table must never be opened on the list file itself, whatever the names
 // (a link, say) make of it.
 bool same_file(std::string_view a, std::string_view b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(std::string(a).c_str(), &sa) == 0 && ::stat(std::string(b).c_str(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -80,8 +80,8 @@ void extract_records(run_state& s) {
     }
     textio::write_layout(console, kModelCount, s.irec, s.nmods);
     if (s.nmods == 0) {
-        textio::io_failure("No model rows were found for record " + std::to_string(s.irec),
-                           "READ", kTableUnit);
+        textio::io_failure("No model rows were found for record " + std::to_string(s.irec), "READ",
+                           kTableUnit);
     }
 }
 

@@ -50,11 +50,13 @@ void summarise_statistic(run_state& s, int statistic) {
     textio::read_layout(kWorkUnit, kWholeLine, false, s.line);  // year row, ignored
     for (int r = 1; r <= s.nreps; ++r) {
         textio::input_statement row(kWorkUnit, kReplicateRow, false);
-        for (int m = 1; m <= s.nmods; ++m) row.read(s.vals(r, m));
+        for (int m = 1; m <= s.nmods; ++m)
+            row.read(s.vals(r, m));
         row.finish();
     }
     for (int m = 1; m <= s.nmods; ++m) {
-        for (int r = 1; r <= s.nreps; ++r) s.work[r - 1] = s.vals(r, m);
+        for (int r = 1; r <= s.nreps; ++r)
+            s.work[r - 1] = s.vals(r, m);
         calver::sort(s.nreps, s.work);
         percentiles result = reduce(s.work, s.nreps);
         textio::write_layout(console, kConsoleLines[statistic - 1], s.iyr[m - 1], result.median,
@@ -68,14 +70,16 @@ void summarise_statistic(run_state& s, int statistic) {
 }  // namespace
 
 void write_percentile_summary(run_state& s) {
-    for (int statistic = 1; statistic <= kStatistics; ++statistic) summarise_statistic(s, statistic);
+    for (int statistic = 1; statistic <= kStatistics; ++statistic)
+        summarise_statistic(s, statistic);
     textio::close_unit(kWorkUnit);
     textio::open_unit(kWorkUnit, kSummaryName, textio::open_status::unknown);
     textio::write_layout(kWorkUnit, kSummaryHeader);
     for (int m = 1; m <= s.nmods; ++m) {
         textio::output_statement line(kWorkUnit, kSummaryLine);
         line << s.iyr[m - 1];
-        for (int column = 1; column <= 3 * kStatistics; ++column) line << s.summ(m, column);
+        for (int column = 1; column <= 3 * kStatistics; ++column)
+            line << s.summ(m, column);
         line.finish();
     }
     textio::close_unit(kWorkUnit);

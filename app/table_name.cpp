@@ -22,8 +22,10 @@ bool derive_table_name(const name_buffer& list_name, name_buffer& table_name) {
         std::string_view stem = list_name.trimmed();
         char joined[kNameLength];
         std::size_t n = 0;
-        for (char c : stem) joined[n++] = c;
-        for (std::size_t i = 0; i < kSuffix.size() && n < sizeof joined; ++i) joined[n++] = kSuffix[i];
+        for (char c : stem)
+            joined[n++] = c;
+        for (std::size_t i = 0; i < kSuffix.size() && n < sizeof joined; ++i)
+            joined[n++] = kSuffix[i];
         table_name.assign(std::string_view(joined, n));
     }
     return table_name.trimmed() != list_name.trimmed();

@@ -40,7 +40,8 @@ void write_table(run_state& s, int statistic) {
             years.finish();
         }
         textio::output_statement row(kWorkUnit, kReplicateRow);
-        for (int j = 1; j <= s.nmods; ++j) row << s.vals(j, statistic);
+        for (int j = 1; j <= s.nmods; ++j)
+            row << s.vals(j, statistic);
         row.finish();
         ++s.irow;
     }
@@ -53,7 +54,8 @@ void write_table(run_state& s, int statistic) {
 void write_statistic_tables(run_state& s) {
     textio::close_unit(kTableUnit);
     textio::open_unit(kTableUnit, s.outname.view(), textio::open_status::old);
-    for (int statistic = 1; statistic <= kStatistics; ++statistic) write_table(s, statistic);
+    for (int statistic = 1; statistic <= kStatistics; ++statistic)
+        write_table(s, statistic);
 }
 
 }  // namespace calver::app

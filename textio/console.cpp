@@ -81,6 +81,8 @@ bool console_read(std::string_view& line, int& error_number) {
     return false;
 }
 
-bool console_at_line_start() { return state().at_line_start; }
+bool console_at_line_start() {
+    return state().at_line_start;
+}
 
 }  // namespace calver::textio::detail

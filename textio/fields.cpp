@@ -8,8 +8,8 @@ void format_integer(std::int32_t value, int width, char* out) {
     char digits[12];
     int n = 0;
     // Work on the magnitude as unsigned so that the most negative value is safe.
-    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                        : static_cast<std::uint32_t>(value);
+    std::uint32_t magnitude =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     do {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -21,14 +21,16 @@ void format_integer(std::int32_t value, int width, char* out) {
     }
     int pad = width - n;
     std::memset(out, ' ', static_cast<std::size_t>(pad));
-    for (int i = 0; i < n; ++i) out[pad + i] = digits[n - 1 - i];
+    for (int i = 0; i < n; ++i)
+        out[pad + i] = digits[n - 1 - i];
 }
 
 bool parse_integer_field(std::string_view field, std::int32_t& value) {
     std::size_t i = 0;
     const std::size_t n = field.size();
     auto skip_blanks = [&] {
-        while (i < n && field[i] == ' ') ++i;
+        while (i < n && field[i] == ' ')
+            ++i;
     };
     skip_blanks();
     bool negative = false;
@@ -52,7 +54,8 @@ bool parse_integer_field(std::string_view field, std::int32_t& value) {
 
 bool parse_integer_columns(std::string_view record, int width, std::int32_t& value) {
     std::string_view field = record.substr(0, static_cast<std::size_t>(width));
-    if (auto comma = field.find(','); comma != std::string_view::npos) field = field.substr(0, comma);
+    if (auto comma = field.find(','); comma != std::string_view::npos)
+        field = field.substr(0, comma);
     return parse_integer_field(field, value);
 }
 

@@ -7,7 +7,7 @@ namespace calver::textio {
 namespace {
 
 class layout_parser {
-public:
+  public:
     explicit layout_parser(std::string_view text) : text_(text) {}
 
     std::vector<layout_item> parse() {
@@ -43,7 +43,7 @@ public:
         return items;
     }
 
-private:
+  private:
     layout_item parse_item() {
         char c = peek();
         if (c == '\'') return parse_quoted();
@@ -126,7 +126,8 @@ private:
         return static_cast<int>(value);
     }
     void skip_blanks() {
-        while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+        while (pos_ < text_.size() && text_[pos_] == ' ')
+            ++pos_;
     }
     char peek() const {
         if (pos_ >= text_.size()) fail("unexpected end of layout");
@@ -147,6 +148,8 @@ private:
 
 }  // namespace
 
-std::vector<layout_item> parse_layout(std::string_view text) { return layout_parser(text).parse(); }
+std::vector<layout_item> parse_layout(std::string_view text) {
+    return layout_parser(text).parse();
+}
 
 }  // namespace calver::textio

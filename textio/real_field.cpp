@@ -92,10 +92,12 @@ void format_real(float value, int width, int decimals, char* out) {
         if (digits[r] >= 5) {
             digits[r] = 0;
             int i = r - 1;
-            while (i >= 1 && ++digits[i] == 10) digits[i--] = 0;
+            while (i >= 1 && ++digits[i] == 10)
+                digits[i--] = 0;
             if (i == 0) {
                 digits[1] = 1;
-                for (int j = 2; j <= kDigits; ++j) digits[j] = 0;
+                for (int j = 2; j <= kDigits; ++j)
+                    digits[j] = 0;
                 ++p;
             }
         }
@@ -121,9 +123,11 @@ void format_real(float value, int width, int decimals, char* out) {
         fill(q, e, ' ');
         q += e;
         if (negative) *q++ = '-';
-        for (int i = 1; i <= p; ++i) *q++ = digit(i);
+        for (int i = 1; i <= p; ++i)
+            *q++ = digit(i);
         *q++ = '.';
-        for (int i = p + 1; i <= p + d; ++i) *q++ = digit(i);
+        for (int i = p + 1; i <= p + d; ++i)
+            *q++ = digit(i);
         return;
     }
     if (e < 0) return fill(out, width, '*');
@@ -136,14 +140,16 @@ void format_real(float value, int width, int decimals, char* out) {
     *q++ = '.';
     fill(q, -p, '0');
     q += -p;
-    for (int i = 1; i <= d + p; ++i) *q++ = digit(i);
+    for (int i = 1; i <= d + p; ++i)
+        *q++ = digit(i);
 }
 
 bool parse_real_field(std::string_view field, int decimals, float& value) {
     const char* c = field.data();
     const char* const end = c + field.size();
     auto next = [&]() -> int {  // next non-blank character, or -1 at the end
-        while (c < end && *c == ' ') ++c;
+        while (c < end && *c == ' ')
+            ++c;
         return c < end ? static_cast<unsigned char>(*c++) : -1;
     };
 
@@ -166,7 +172,7 @@ bool parse_real_field(std::string_view field, int decimals, float& value) {
 
     constexpr std::uint64_t kAccumulateLimit = 1844674407370955161u;  // ~1.8e18
     std::uint64_t mantissa = 0;
-    int shift = 0;          // digits dropped before the point
+    int shift = 0;  // digits dropped before the point
     int fraction_digits = 0;
     bool point = false;
     for (; ch >= 0; ch = next()) {

@@ -7,14 +7,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
 
 namespace calver::textio {
 
 class record_reader {
-public:
+  public:
     static constexpr std::size_t kBlockSize = 1 << 20;
 
     // fd stays owned by the caller. `seekable` selects pread over read.
@@ -47,7 +47,7 @@ public:
     // Forgets buffered bytes, for when the file was written behind the reader.
     void invalidate() { seek(position_); }
 
-private:
+  private:
     status next_refilling(std::string_view& raw);
     bool fill();  // appends one block; false on error, sets eof_ at the end
 
@@ -57,10 +57,10 @@ private:
     // small file costs no more than the file.
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
-    std::size_t begin_ = 0;     // first unconsumed byte in buffer_
-    std::size_t end_ = 0;       // end of valid bytes in buffer_
+    std::size_t begin_ = 0;      // first unconsumed byte in buffer_
+    std::size_t end_ = 0;        // end of valid bytes in buffer_
     std::int64_t position_ = 0;  // file offset of buffer_[begin_]
-    bool eof_ = false;          // the file has no bytes beyond buffer_[end_)
+    bool eof_ = false;           // the file has no bytes beyond buffer_[end_)
 };
 
 // Removes carriage returns and expands tabs to the next column after a multiple

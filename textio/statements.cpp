@@ -129,11 +129,13 @@ output_statement& output_statement::operator<<(std::string_view text) {
 }
 
 void output_statement::put(const float* values, int count) {
-    for (int i = 0; i < count; ++i) *this << values[i];
+    for (int i = 0; i < count; ++i)
+        *this << values[i];
 }
 
 void output_statement::put(const std::int32_t* values, int count) {
-    for (int i = 0; i < count; ++i) *this << values[i];
+    for (int i = 0; i < count; ++i)
+        *this << values[i];
 }
 
 void output_statement::finish() {
@@ -288,7 +290,8 @@ void read_free_integer(int unit, std::int32_t& target) {
     read_record(unit, record, false);
     std::size_t i = 0;
     for (;;) {
-        while (i < record.size() && record[i] == ' ') ++i;
+        while (i < record.size() && record[i] == ' ')
+            ++i;
         if (i < record.size()) break;
         read_record(unit, record, false);  // empty lines are passed over
         i = 0;

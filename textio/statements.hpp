@@ -16,7 +16,7 @@ namespace calver::textio {
 // One output statement. Values may be handed over in several portions; the
 // record ends only at finish().
 class output_statement {
-public:
+  public:
     output_statement(int unit, const layout& format);
     output_statement(const output_statement&) = delete;
     output_statement& operator=(const output_statement&) = delete;
@@ -35,7 +35,7 @@ public:
     // layout, then ends the record and the statement.
     void finish();
 
-private:
+  private:
     const layout_item& next_field();
     void control(const layout_item& item);
     void place(const char* chars, std::size_t size);
@@ -60,7 +60,7 @@ void write_layout(int unit, const layout& format, const Values&... values) {
 
 // One input statement, from a unit or from a text (an internal record).
 class input_statement {
-public:
+  public:
     input_statement(int unit, const layout& format, bool end_of_file_exit);
     input_statement(std::string_view internal_record, const layout& format);
     input_statement(const input_statement&) = delete;
@@ -77,7 +77,7 @@ public:
     }
     bool finish();
 
-private:
+  private:
     bool next_record();
     bool next_field(const layout_item*& field);
     std::string_view take(int width, bool numeric);

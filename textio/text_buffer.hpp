@@ -31,7 +31,7 @@ template <int N>
 class text_buffer {
     static_assert(N > 0);
 
-public:
+  public:
     text_buffer() { std::memset(chars_, ' ', N); }
 
     static constexpr int size() { return N; }
@@ -71,7 +71,7 @@ public:
     // The buffer as an input target of a layout statement.
     text_ref ref() { return {chars_, N, &used_}; }
 
-private:
+  private:
     char chars_[N];
     int used_ = 0;
 };

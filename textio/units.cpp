@@ -22,16 +22,16 @@ constexpr std::size_t kOutputBlock = 8192;
 struct file_unit {
     int fd = -1;
     std::string name;
-    bool created = false;    // this open created the file
+    bool created = false;  // this open created the file
     bool writable = true;
     bool seekable = true;
     bool regular = true;
     std::int64_t records = 0;  // records read or written since the start
     bool end_of_file = false;
     bool truncate_on_write = true;
-    std::vector<char> block;   // pending output, written at block_start
+    std::vector<char> block;  // pending output, written at block_start
     std::int64_t block_start = 0;
-    record_reader reader;      // owns the logical position of the unit
+    record_reader reader;  // owns the logical position of the unit
     std::string scratch;
 };
 
@@ -149,8 +149,8 @@ std::int64_t start_of_previous_record(file_unit& u, std::int64_t from, int unit)
         std::int64_t begin = end > static_cast<std::int64_t>(sizeof chunk)
                                  ? end - static_cast<std::int64_t>(sizeof chunk)
                                  : 0;
-        ssize_t got = ::pread(u.fd, chunk, static_cast<std::size_t>(end - begin),
-                              static_cast<off_t>(begin));
+        ssize_t got =
+            ::pread(u.fd, chunk, static_cast<std::size_t>(end - begin), static_cast<off_t>(begin));
         if (got < 0) {
             if (errno == EINTR) continue;
             io_system_failure(errno, "BACKSPACE", unit);
@@ -261,7 +261,8 @@ void read_records_until(int unit, std::size_t columns,
                         bool (*found)(std::string_view prefix, void* context), void* context) {
     if (unit == console) {
         std::string_view prefix;
-        do read_record_prefix(unit, columns, prefix, false);
+        do
+            read_record_prefix(unit, columns, prefix, false);
         while (!found(prefix, context));
         return;
     }
@@ -368,6 +369,8 @@ int close_all_units(std::string* operation, int* unit) {
     return first_error;
 }
 
-bool unit_is_connected(int unit) { return find(unit) != nullptr; }
+bool unit_is_connected(int unit) {
+    return find(unit) != nullptr;
+}
 
 }  // namespace calver::textio

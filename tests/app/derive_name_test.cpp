@@ -25,8 +25,8 @@ TEST(ExtractionTableName, DerivedFromTheListFileName) {
         {"/data/v2.0/lists/runs.txt", "/data/v2.0/lists/runs_out.txt"},
         {"lists/", "lists/_out.txt"},
         {"  runs.txt", "  runs_out.txt"},
-        {stem77 + ".ab", stem77 + "_ou"},        // the last "." in column 78
-        {stem76, stem76 + "_out"},               // appended, cut at 80 characters
+        {stem77 + ".ab", stem77 + "_ou"},  // the last "." in column 78
+        {stem76, stem76 + "_out"},         // appended, cut at 80 characters
         {std::string(73, 'a') + ".", std::string(73, 'a') + "_out.tx"},
     };
     for (const auto& r : rows) {

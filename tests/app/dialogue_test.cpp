@@ -16,11 +16,12 @@ using calver::testing::scratch_dir;
 using calver::testing::transcript;
 
 const std::string kListPrompt = "\n Vorlik calver stats list file" + std::string(14, ' ') + "==> ";
-const std::string kRecordPrompt =
-    "\n Enter the record to process" + std::string(16, ' ') + "==> ";
+const std::string kRecordPrompt = "\n Enter the record to process" + std::string(16, ' ') + "==> ";
 const std::string kPressReturn = "Press RETURN to quit the program.";
 
-std::string padded(const std::string& name) { return name + std::string(80 - name.size(), ' '); }
+std::string padded(const std::string& name) {
+    return name + std::string(80 - name.size(), ' ');
+}
 
 std::string echo(int n, const std::string& name) {
     char count[4];
@@ -39,7 +40,7 @@ std::string own_failure(const std::string& message, const std::string& where) {
 }
 
 class Dialogue : public ::testing::Test {
-protected:
+  protected:
     transcript run(const std::string& typed, bool closed = false) {
         return run_program(CALVER_SUMMARY_EXE, dir.path(), typed, closed);
     }
@@ -113,8 +114,8 @@ TEST_F(Dialogue, MoreThan32RunFiles) {
     dir.write("runs.txt", list);
     transcript want;
     want.out = kListPrompt + echoes + kPressReturn;
-    want.err = own_failure("The list file names more than 32 run files; the limit is 32",
-                           "READ(UNIT=10");
+    want.err =
+        own_failure("The list file names more than 32 run files; the limit is 32", "READ(UNIT=10");
     want.status = 255;
     expect(run("runs.txt\n1\n"), want);
 }

@@ -28,7 +28,9 @@ void scratch_dir::write(const std::string& name, const std::string& contents) co
     write_file(file(name), contents);
 }
 
-std::string scratch_dir::read(const std::string& name) const { return read_file(file(name)); }
+std::string scratch_dir::read(const std::string& name) const {
+    return read_file(file(name));
+}
 
 bool scratch_dir::exists(const std::string& name) const {
     return std::filesystem::exists(file(name));

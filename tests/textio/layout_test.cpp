@@ -41,7 +41,8 @@ TEST(Layout, BlanksBetweenItemsAndSlashesWithoutCommas) {
 
 TEST(Layout, RejectsTextOutsideTheNotation) {
     const char* rows[] = {"i6", "(i6", "(q4)", "(i6 i6)", "('open)", "(f8)", "(0i6)", "(i6))"};
-    for (const char* text : rows) EXPECT_THROW(parse_layout(text), std::invalid_argument) << text;
+    for (const char* text : rows)
+        EXPECT_THROW(parse_layout(text), std::invalid_argument) << text;
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ int main() {
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back(sweep, total * t / threads, total * (t + 1) / threads);
     }
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     std::printf("%llu failures over %llu bit patterns\n",
                 static_cast<unsigned long long>(g_failures.load()),
                 static_cast<unsigned long long>(total));

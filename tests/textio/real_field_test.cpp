@@ -95,15 +95,30 @@ TEST(RealFieldInput, Conversions) {
         float value;
     };
     const row rows[] = {
-        {"  1234 ", 1.234f},  {"1.5E2", 150.0f},   {"12", 0.012f},      {"-5", -0.005f},
-        {"12E2", 1.2f},       {"1.5", 1.5f},       {"", 0.0f},          {"        ", 0.0f},
-        {"1 2 3 4", 1.234f},  {"1.5-3", 1.5e-3f},  {"1.5d+1", 15.0f},   {"  -0.250", -0.25f},
-        {"+.5", 0.5f},        {"1.5e", 1.5f},      {"0.0625", 0.0625f}, {"100.062", 100.062f},
-        {"-", -0.0f},         {"1.5E-45", 1.5e-45f}, {"1.0E39", kInf},
+        {"  1234 ", 1.234f},
+        {"1.5E2", 150.0f},
+        {"12", 0.012f},
+        {"-5", -0.005f},
+        {"12E2", 1.2f},
+        {"1.5", 1.5f},
+        {"", 0.0f},
+        {"        ", 0.0f},
+        {"1 2 3 4", 1.234f},
+        {"1.5-3", 1.5e-3f},
+        {"1.5d+1", 15.0f},
+        {"  -0.250", -0.25f},
+        {"+.5", 0.5f},
+        {"1.5e", 1.5f},
+        {"0.0625", 0.0625f},
+        {"100.062", 100.062f},
+        {"-", -0.0f},
+        {"1.5E-45", 1.5e-45f},
+        {"1.0E39", kInf},
         {"123456789012345678901234567890", 123456789012345678901234567.890f},
         {"0.000000000000000000000000000000000000000000000000001E60", 1e9f},
     };
-    for (const auto& r : rows) EXPECT_EQ(read_back(r.field), r.value) << r.field;
+    for (const auto& r : rows)
+        EXPECT_EQ(read_back(r.field), r.value) << r.field;
 }
 
 TEST(RealFieldInput, SpecialValues) {
@@ -117,8 +132,8 @@ TEST(RealFieldInput, SpecialValues) {
 }
 
 TEST(RealFieldInput, IllegalCharacters) {
-    const char* rows[] = {"12.0.1", "1.5Q2", "1.5q2", "abc", "1.5E2.0", "1,5", "1.5E2E3",
-                          "12a", "1.5E+-2", "0x10", "1.5\t"};
+    const char* rows[] = {"12.0.1",  "1.5Q2", "1.5q2",   "abc",  "1.5E2.0", "1,5",
+                          "1.5E2E3", "12a",   "1.5E+-2", "0x10", "1.5\t"};
     for (const char* field : rows) {
         float value = 7.0f;
         EXPECT_FALSE(parse_real_field(field, 3, value)) << field;

@@ -11,7 +11,7 @@ namespace calver::textio::testing {
 namespace {
 
 class Statements : public UnitTest {
-protected:
+  protected:
     // Runs `write` on a fresh file unit and returns everything it wrote.
     template <class Write>
     std::string written_by(Write write) {
@@ -60,7 +60,8 @@ TEST_F(StatementsOutput, ReversionAndLeftoverFields) {
     std::vector<float> values(250, 1.5f);
     const layout rows("(100f8.3)");
     std::string row100;
-    for (int i = 0; i < 100; ++i) row100 += "   1.500";
+    for (int i = 0; i < 100; ++i)
+        row100 += "   1.500";
     EXPECT_EQ(written_by([&](int u) {
                   output_statement s(u, rows);
                   s.put(values.data(), 250);
@@ -71,11 +72,13 @@ TEST_F(StatementsOutput, ReversionAndLeftoverFields) {
     // One summary line handed over in two portions: the year, then 18 values.
     const layout summary("(i6,30f8.3)");
     std::string expected = "  1750";
-    for (int i = 0; i < 18; ++i) expected += "  -0.250";
+    for (int i = 0; i < 18; ++i)
+        expected += "  -0.250";
     EXPECT_EQ(written_by([&](int u) {
                   output_statement s(u, summary);
                   s << 1750;
-                  for (int i = 0; i < 18; ++i) s << -0.25f;
+                  for (int i = 0; i < 18; ++i)
+                      s << -0.25f;
                   s.finish();
               }),
               expected + "\n");
@@ -102,19 +105,23 @@ TEST_F(StatementsInput, RunFileLineOnAShortRecord) {
     EXPECT_EQ(gpt, 7);
     EXPECT_EQ(mod, 3);
     EXPECT_EQ(year, 1750);
-    for (float x : v) EXPECT_EQ(x, 0.0f);
+    for (float x : v)
+        EXPECT_EQ(x, 0.0f);
 }
 
 TEST_F(StatementsInput, ReversionReadsFurtherRecords) {
     std::string first, second;
-    for (int i = 1; i <= 100; ++i) first += "   " + std::to_string(i % 10) + ".000";
-    for (int i = 1; i <= 50; ++i) second += "  -1.500";
+    for (int i = 1; i <= 100; ++i)
+        first += "   " + std::to_string(i % 10) + ".000";
+    for (int i = 1; i <= 50; ++i)
+        second += "  -1.500";
     input("   1.000   2.000\n" + first + "\n" + second + "\n");
     const layout rows("(100f8.3)");
     std::vector<float> v(150, 9.0f);
     {
         input_statement s(kUnit, rows, false);
-        for (int i = 0; i < 12; ++i) s.read(v[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 12; ++i)
+            s.read(v[static_cast<std::size_t>(i)]);
         s.finish();
     }
     EXPECT_EQ(v[0], 1.0f);
@@ -122,7 +129,8 @@ TEST_F(StatementsInput, ReversionReadsFurtherRecords) {
     EXPECT_EQ(v[11], 0.0f);  // beyond the end of the short record
     {
         input_statement s(kUnit, rows, false);
-        for (auto& x : v) s.read(x);
+        for (auto& x : v)
+            s.read(x);
         s.finish();
     }
     EXPECT_EQ(v[9], 0.0f);
@@ -176,9 +184,9 @@ TEST_F(FreeFormInteger, AcceptedForms) {
         std::int32_t expected;
     };
     const row rows[] = {
-        {"12\n", 12},    {" 12 \n", 12},   {"+12\n", 12},    {"12,3\n", 12},  {"-7\n", -7},
-        {"\n  42\n", 42}, {",\n", 5},      {"/\n", 5},       {"3*42\n", 42},  {"3*\n", 5},
-        {"  \t 9/\n", 9}, {"7 8\n", 7},    {"1 2\n", 1},
+        {"12\n", 12},     {" 12 \n", 12}, {"+12\n", 12}, {"12,3\n", 12}, {"-7\n", -7},
+        {"\n  42\n", 42}, {",\n", 5},     {"/\n", 5},    {"3*42\n", 42}, {"3*\n", 5},
+        {"  \t 9/\n", 9}, {"7 8\n", 7},   {"1 2\n", 1},
     };
     for (const auto& r : rows) {
         input(r.typed);

@@ -14,11 +14,12 @@
 namespace calver::textio::testing {
 
 class UnitTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kUnit = 9;
 
     void TearDown() override {
-        for (int unit = 0; unit <= kMaxUnit; ++unit) close_unit(unit);
+        for (int unit = 0; unit <= kMaxUnit; ++unit)
+            close_unit(unit);
     }
 
     std::string path(const std::string& name) const { return dir.file(name); }
