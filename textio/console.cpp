@@ -32,6 +32,7 @@ int write_all(int fd, const char* data, std::size_t size) {
             if (errno == EINTR) continue;
             return errno;
         }
+        if (n == 0) return EIO;  // no progress: do not spin
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -49,18 +50,21 @@ void console_append(std::string_view chars, bool line_end) {
     if (line_end) s.pending.push_back('\n');
 }
 
-void console_show() {
+int console_show() {
     auto& s = state();
-    if (s.pending.empty()) return;
+    if (s.pending.empty()) return 0;
     s.at_line_start = s.pending.back() == '\n';
-    // A console that cannot be written to has no one to tell; the run goes on.
-    (void)write_all(STDOUT_FILENO, s.pending.data(), s.pending.size());
+    int err = write_all(STDOUT_FILENO, s.pending.data(), s.pending.size());
     s.pending.clear();
+    return err;
 }
 
 bool console_read(std::string_view& line, int& error_number) {
     auto& s = state();
-    console_show();
+    if (int err = console_show(); err != 0) {
+        error_number = err;
+        return false;
+    }
     if (!s.reader_attached) {
         s.reader.attach(STDIN_FILENO, false, 0);
         s.reader_attached = true;

@@ -7,9 +7,10 @@
 
 namespace calver::textio::detail {
 
-// Collects one output statement's records; show() writes them to standard output.
+// Collects one output statement's records; show() writes them to standard output
+// and returns errno when that failed (0 otherwise).
 void console_append(std::string_view chars, bool line_end);
-void console_show();
+int console_show();
 
 // Reads one typed line (cooked). False at the end of standard input; sets
 // `error_number` when the read itself failed.

@@ -27,7 +27,7 @@ bool g_failing = false;
     // Everything written before the failure reaches the files first.
     (void)close_all_units(nullptr, nullptr);
     if (!detail::console_at_line_start()) detail::console_append("", true);
-    detail::console_show();
+    (void)detail::console_show();  // a console that failed has no one left to tell
 
     std::string lines;
     lines.append("? ").append(header).append("\n");
@@ -36,7 +36,7 @@ bool g_failing = false;
     (void)detail::write_all(STDERR_FILENO, lines.data(), lines.size());
 
     detail::console_append("Press RETURN to quit the program.", false);
-    detail::console_show();
+    (void)detail::console_show();
     std::string_view ignored;
     int err = 0;
     (void)detail::console_read(ignored, err);
@@ -49,7 +49,7 @@ void pause_run(std::string_view message) {
     std::string line = " ";
     line.append(message);
     detail::console_append(line, true);
-    detail::console_show();
+    end_output_statement(console);
     std::string_view ignored;
     int err = 0;
     if (!detail::console_read(ignored, err)) {
@@ -61,7 +61,7 @@ void pause_run(std::string_view message) {
 void stop_run(std::string_view message) {
     if (message != " ") {
         detail::console_append(message, true);
-        detail::console_show();
+        end_output_statement(console);
     }
     std::string operation;
     int unit = 0;

@@ -44,6 +44,11 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
+std::string_view trim_trailing(std::string_view s) {
+    auto last = s.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
+}
+
 file_unit* find(int unit) {
     if (unit < 0 || unit > kMaxUnit) return nullptr;
     return g_units[static_cast<std::size_t>(unit)].get();
@@ -69,6 +74,7 @@ int flush_block(file_unit& u) {
             if (errno == EINTR) continue;
             return errno;
         }
+        if (n == 0) return EIO;  // no progress: do not spin
         data += n;
         left -= static_cast<std::size_t>(n);
         at += n;
@@ -199,7 +205,9 @@ bool open_unit(int unit, std::string_view name, open_status status, bool error_e
     if (path.empty()) return fail_open(unit, error_exit, error, 0, "Bad file specification", {});
 
     if (file_unit* u = find(unit)) {
-        if (u->name == path) {
+        // The same file only when the names agree once trailing blanks are gone:
+        // a name with leading blanks is another name, opened afresh.
+        if (u->name == trim_trailing(name)) {
             if (status == open_status::old && u->created) {
                 return fail_open(unit, error_exit, error, 0,
                                  "Specifications in OPEN statement must match currently open file",
@@ -320,7 +328,9 @@ void write_record(int unit, std::string_view chars, bool line_end) {
 }
 
 void end_output_statement(int unit) {
-    if (unit == console) detail::console_show();
+    if (unit != console) return;
+    // Output that cannot be shown is lost: that ends the run like any failed write.
+    if (int err = detail::console_show(); err != 0) io_system_failure(err, "WRITE", console);
 }
 
 void rewind_unit(int unit) {
@@ -365,7 +375,11 @@ int close_all_units(std::string* operation, int* unit) {
             if (unit != nullptr) *unit = i;
         }
     }
-    detail::console_show();
+    if (int err = detail::console_show(); err != 0 && first_error == 0) {
+        first_error = err;
+        if (operation != nullptr) *operation = "WRITE";
+        if (unit != nullptr) *unit = console;
+    }
     return first_error;
 }
 

@@ -74,7 +74,7 @@ void close_unit(int unit);
 // and `unit` for the caller's failure message.
 int close_all_units(std::string* operation, int* unit);
 
-// Whether a connected unit could be opened for writing (for tests and checks).
+// Whether a file is connected to the unit.
 bool unit_is_connected(int unit);
 
 }  // namespace calver::textio

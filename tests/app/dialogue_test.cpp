@@ -105,6 +105,25 @@ TEST_F(Dialogue, ClosedInputAtEachPrompt) {
     expect(run("runs.txt\n"), want);
 }
 
+// Output that cannot be shown is a failed write, never a silent success.
+TEST_F(Dialogue, ConsoleThatCannotBeWritten) {
+    dir.write("runs.txt", "");
+    struct row {
+        const char* redirect;
+        const char* message;
+    };
+    for (const row r :
+         {row{"> /dev/full", "No space left on device"}, row{">&-", "Bad file descriptor"}}) {
+        transcript got = calver::testing::run_command(
+            {"/bin/sh", "-c", std::string("exec \"$0\" ") + r.redirect, CALVER_SUMMARY_EXE},
+            dir.path(), "runs.txt\n7\n\n");
+        transcript want{
+            "", "? System Error:\n? " + std::string(r.message) + "\n? WRITE(UNIT=*,...\n", 255};
+        expect(got, want);
+    }
+    EXPECT_FALSE(dir.exists("runs_out.txt"));
+}
+
 TEST_F(Dialogue, MoreThan32RunFiles) {
     std::string list, echoes;
     for (int i = 1; i <= 33; ++i) {

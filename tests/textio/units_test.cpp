@@ -51,6 +51,16 @@ TEST_F(UnitsOpen, NewNameClosesTheConnectedFileSameNameKeepsPosition) {
     EXPECT_EQ(next_record(), "b1");
 }
 
+TEST_F(UnitsOpen, LeadingBlanksMakeAnotherNameTrailingBlanksDoNot) {
+    dir.write("a.txt", "a1\na2\n");
+    open_old("a.txt");
+    EXPECT_EQ(next_record(), "a1");
+    ASSERT_TRUE(open_unit(kUnit, path("a.txt") + "    ", open_status::old, true));
+    EXPECT_EQ(next_record(), "a2");  // the same connection, where it was
+    ASSERT_TRUE(open_unit(kUnit, " " + path("a.txt"), open_status::old, true));
+    EXPECT_EQ(next_record(), "a1");  // closed and opened afresh
+}
+
 TEST_F(UnitsRead, CarriageReturnsTabsAndMissingLastLineFeed) {
     dir.write("crlf.txt", "one\r\ntwo\r\n\r\nla\rst");
     dir.write("tabs.txt", "a\tb\n\tx\n1234567\t8\n12345678\t9\n");
