@@ -19,10 +19,7 @@ TEST(Sort, SmallCases) {
         std::vector<float> in, out;
     };
     const row rows[] = {
-        {{3, 1, 2}, {1, 2, 3}},
-        {{2, 1}, {1, 2}},
-        {{1, 2}, {1, 2}},
-        {{5}, {5}},
+        {{3, 1, 2}, {1, 2, 3}},       {{2, 1}, {1, 2}}, {{1, 2}, {1, 2}}, {{5}, {5}},
         {{4, 4, 1, 4}, {1, 4, 4, 4}},
     };
     for (const auto& r : rows) {
@@ -38,7 +35,8 @@ TEST(Sort, PermutationOf2400ComesOutAscending) {
     std::mt19937 rng(7);
     std::shuffle(v.begin(), v.end(), rng);
     calver::sort(2400, v.data());
-    for (int i = 0; i < 2400; ++i) ASSERT_EQ(v[i], static_cast<float>(i + 1));
+    for (int i = 0; i < 2400; ++i)
+        ASSERT_EQ(v[i], static_cast<float>(i + 1));
 }
 
 TEST(Sort, CountBelowTwoLeavesArrayAlone) {
@@ -59,6 +57,11 @@ TEST(Sort2, SmallCasesKeepCompanionsBesideTheirKeys) {
         {{1, 2}, {10, 20}, {2, 1}, {20, 10}},
         {{2, 1}, {20, 10}, {2, 1}, {20, 10}},
         {{5, 9, 1, 7, 3}, {-5, -9, -1, -7, -3}, {9, 7, 5, 3, 1}, {-9, -7, -5, -3, -1}},
+        // Equal keys: the first selection takes the key of position 3 out, the
+        // second that of position 2, which settles where each companion ends.
+        {{1, 1, 1}, {1, 2, 3}, {1, 1, 1}, {2, 3, 1}},
+        // Two equal children below a larger key: the sift takes the left one.
+        {{2, 1, 1}, {10, 20, 30}, {2, 1, 1}, {10, 30, 20}},
     };
     for (const auto& r : rows) {
         auto keys = r.keys;
@@ -154,6 +157,21 @@ TEST(Qcksrt, CountOfZeroOrOneTouchesNothing) {
     EXPECT_EQ(v[1], 1);
 }
 
+TEST(Qcksrt, SignedZerosEndWhereTheFirstPartitionPutsThem) {
+    // +0 and -0 compare equal, so their signs after the sort record every move.
+    // Eight values: one partition around -0 from position 2, then insertion of
+    // positions 6..8 and of 1..4.
+    const float input[8] = {0.0f, -0.0f, 1.0f, -0.0f, 0.0f, -1.0f, 0.0f, -0.0f};
+    const float sorted[8] = {-1.0f, -0.0f, 0.0f, 0.0f, -0.0f, -0.0f, 0.0f, 1.0f};
+    float v[8];
+    std::copy(std::begin(input), std::end(input), v);
+    calver::qcksrt(8, v);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(v[i], sorted[i]) << "position " << i + 1;
+        EXPECT_EQ(std::signbit(v[i]), std::signbit(sorted[i])) << "position " << i + 1;
+    }
+}
+
 TEST(Qcksrt, SameInputTakesTheSameSteps) {
     // +0 and -0 compare equal, so where each ends shows the path the sort took:
     // a generator that carried over between calls would move them differently.
@@ -189,8 +207,14 @@ TEST(QuicksortPivot, GeneratorStartsAsDocumentedAndVisitsEveryDraw) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 7875);
 }
 
-TEST(QuicksortPivot, FirstPivotOfAHundredValuesIsPosition22) {
-    EXPECT_EQ(calver::detail::pivot_position(1, 100, 1663), 22);
+TEST(QuicksortPivot, FirstPivotOfAHundredDescendingValuesIs79) {
+    std::vector<float> values(100);
+    for (int i = 0; i < 100; ++i) {
+        values[i] = static_cast<float>(100 - i);
+    }
+    const int q = calver::detail::pivot_position(1, 100, calver::detail::next_pivot_draw(0));
+    EXPECT_EQ(q, 22);
+    EXPECT_EQ(values[q - 1], 79.0f);
 }
 
 TEST(QuicksortPivot, StaysInsideItsSegmentFarIntoALargeArray) {

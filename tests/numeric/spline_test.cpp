@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
@@ -106,6 +110,116 @@ TEST(Spline, AgreesWithADenseSolveOfTheSameSystem) {
                     << "n = " << y.size() << ", period " << period << ", position " << i + 1;
             }
         }
+    }
+}
+
+// The smoother written out step by step in double precision, positions from 1,
+// for checking the library bit for bit on small series.
+std::vector<float> stepwise_smooth(const std::vector<float>& series, int period) {
+    const int n = static_cast<int>(series.size());
+    const int m = n - 2;
+    auto y = [&series](int i) { return static_cast<double>(series[i - 1]); };
+    const double pi = 3.1415926535897936;    // one ulp above the double nearest to pi
+    const double c1[5] = {0, 1, -4, 6, -2};  // c1[1..4]
+    const double c2[4] = {0, 0, 0.33333333333333, 1.33333333333333};  // c2[1..3]
+    const double omega = (pi * 2) / static_cast<double>(period);
+    const double u = std::cos(omega);
+    const double u_minus_1 = u + (-1.0);
+    const double p = ((u_minus_1 * u_minus_1) * 6) / (2 + u);
+
+    std::vector<std::array<double, 4>> a(m + 1);  // a[i][1..3]
+    std::vector<double> b(m + 1);                 // b[1..m]
+    for (int i = 1; i <= m; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            a[i][j] = p * c2[j] + c1[j];
+        }
+        b[i] = (y(i + 1) * c1[4] + y(i)) + y(i + 2);
+    }
+    a[1][1] = 0;
+    a[1][2] = 0;
+    a[2][1] = 0;
+
+    const double rn = 1 / (static_cast<double>(m) * 16);
+    for (int i = 1; i <= m; ++i) {
+        for (int j = std::max(1, 4 - i); j <= 3; ++j) {
+            const int r = i - 3 + j;
+            const double diagonal = a[i][j];
+            double s = diagonal;
+            for (int k = 1; k <= j - 1; ++k) {
+                s = s - a[i][k] * a[r][3 - j + k];
+            }
+            if (j < 3) {
+                a[i][j] = a[r][3] * s;
+            } else {
+                if (diagonal >= diagonal + rn * s) return {calver::kSplineNotPositiveDefinite};
+                a[i][3] = 1 / std::sqrt(s);
+            }
+        }
+    }
+
+    int first_nonzero = 1;
+    while (first_nonzero <= m && b[first_nonzero] == 0) {
+        ++first_nonzero;
+    }
+    for (int i = 1; i <= m; ++i) {
+        double s = b[i];
+        for (int k = std::max(1, 4 - i); k <= 2; ++k) {
+            if (i - 3 + k >= first_nonzero) s = s - a[i][k] * b[i - 3 + k];
+        }
+        b[i] = a[i][3] * s;
+    }
+    b[m] = b[m] * a[m][3];
+    for (int i = m - 1; i >= 1; --i) {
+        double s = b[i];
+        for (int t = i + 1; t <= std::min(m, i + 2); ++t) {
+            s = s - b[t] * a[t][3 - (t - i)];
+        }
+        b[i] = a[i][3] * s;
+    }
+
+    std::vector<float> curve(n + 1);  // curve[1..n]
+    for (int i = 3; i <= m; ++i) {
+        curve[i] = static_cast<float>((b[i - 1] * c1[4] + b[i - 2]) + b[i]);
+    }
+    curve[1] = static_cast<float>(b[1]);
+    curve[2] = static_cast<float>(c1[4] * b[1] + b[2]);
+    curve[n] = static_cast<float>(b[m]);
+    curve[n - 1] = static_cast<float>(b[m] * c1[4] + b[m - 1]);
+    std::vector<float> smoothed(n);
+    for (int i = 1; i <= n; ++i) {
+        smoothed[i - 1] = series[i - 1] - curve[i];
+    }
+    return smoothed;
+}
+
+std::vector<std::uint32_t> bits_of(const std::vector<float>& values) {
+    std::vector<std::uint32_t> bits(values.size());
+    std::memcpy(bits.data(), values.data(), values.size() * sizeof(float));
+    return bits;
+}
+
+TEST(Spline, MatchesTheStepwiseSmootherBitForBit) {
+    struct row {
+        std::vector<float> y;
+        int period;
+    };
+    const row rows[] = {
+        // The middle value comes out as rounding residue of order 1e-15, whose
+        // bits follow from every double operation: a pi rounded to nearest or
+        // exact thirds change it.
+        {{9.75f, -2.625f, 0.0f, 4.625f, 2.25f}, 4},
+        {{1.0f, 7.25f, 7.375f, 3.75f, 0.0f}, 3},
+        // Large values on a straight line around a small one: only the order
+        // (y(i + 1) * -2 + y(i)) + y(i + 2) gives these right-hand sides.
+        {{1073741824.0f, 536870912.0f, 0.001f, -536870912.0f, -1073741824.0f}, 5},
+        // Every right-hand side is zero, so the forward substitution skips all
+        // rows and the signs of the zeros pass through unchanged.
+        {{0.0f, -0.0f, 0.0f, -0.0f}, 3},
+        {{2.0f, -1.5f, 4.25f, 0.5f, 3.0f, -2.75f, 1.0f, 6.5f}, 7},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(bits_of(smooth(r.y, r.period)), bits_of(stepwise_smooth(r.y, r.period)))
+            << "n = " << r.y.size() << ", period " << r.period;
     }
 }
 
