@@ -1,6 +1,8 @@
 #include "numeric/correlation.hpp"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "numeric/sorting.hpp"
@@ -8,11 +10,11 @@
 namespace calver {
 
 void pearsn(const float* xs, const float* ys, int n, float& r, float& a, float& b) {
-    auto x = [xs](int k) { return xs[k - 1]; };  // positions 1 to n
-    auto y = [ys](int k) { return ys[k - 1]; };
+    auto x = [xs](std::int64_t k) { return xs[k - 1]; };  // positions 1 to n
+    auto y = [ys](std::int64_t k) { return ys[k - 1]; };
     float sx = 0.0f;
     float sy = 0.0f;
-    for (int j = 1; j <= n; ++j) {
+    for (std::int64_t j = 1; j <= n; ++j) {
         sx += x(j);
         sy += y(j);
     }
@@ -21,7 +23,7 @@ void pearsn(const float* xs, const float* ys, int n, float& r, float& a, float& 
     float sxx = 0.0f;
     float syy = 0.0f;
     float sxy = 0.0f;
-    for (int j = 1; j <= n; ++j) {
+    for (std::int64_t j = 1; j <= n; ++j) {
         const float dx = x(j) - ax;
         const float dy = y(j) - ay;
         sxx += dx * dx;
@@ -36,21 +38,23 @@ void pearsn(const float* xs, const float* ys, int n, float& r, float& a, float& 
 }
 
 void crank(int n, float* values, float& ties) {
-    auto x = [values](int k) -> float& { return values[k - 1]; };  // positions 1 to n
+    // Positions are 64-bit: a run that ends the series takes jt to n + 1, and the
+    // rank of a run adds two positions.
+    auto x = [values](std::int64_t k) -> float& { return values[k - 1]; };  // positions 1 to n
     ties = 0.0f;
-    int j = 1;
+    std::int64_t j = 1;
     while (j < n) {
         if (x(j + 1) != x(j)) {
             x(j) = static_cast<float>(j);
             ++j;
             continue;
         }
-        int jt = j + 1;
+        std::int64_t jt = j + 1;
         while (jt <= n && x(jt) == x(j)) {
             ++jt;
         }
         const float rank = 0.5f * static_cast<float>(j + jt - 1);
-        for (int k = j; k < jt; ++k) {
+        for (std::int64_t k = j; k < jt; ++k) {
             x(k) = rank;
         }
         const float m = static_cast<float>(jt - j);
@@ -62,9 +66,9 @@ void crank(int n, float* values, float& ties) {
 
 void spear(const float* xs, const float* ys, int n, float* wxs, float* wys, float& rs, float& t,
            float& prs) {
-    auto wx = [wxs](int k) -> float& { return wxs[k - 1]; };  // positions 1 to n
-    auto wy = [wys](int k) -> float& { return wys[k - 1]; };
-    for (int j = 1; j <= n; ++j) {
+    auto wx = [wxs](std::int64_t k) -> float& { return wxs[k - 1]; };  // positions 1 to n
+    auto wy = [wys](std::int64_t k) -> float& { return wys[k - 1]; };
+    for (std::int64_t j = 1; j <= n; ++j) {
         wx(j) = xs[j - 1];
         wy(j) = ys[j - 1];
     }
@@ -81,7 +85,7 @@ void spear(const float* xs, const float* ys, int n, float* wxs, float* wys, floa
         return;
     }
     float d = 0.0f;
-    for (int j = 1; j <= n; ++j) {
+    for (std::int64_t j = 1; j <= n; ++j) {
         const float diff = wx(j) - wy(j);
         d += diff * diff;
     }
@@ -90,7 +94,11 @@ void spear(const float* xs, const float* ys, int n, float* wxs, float* wys, floa
     const float fac = (1.0f - sf / en3n) * (1.0f - sg / en3n);
     rs = (1.0f - (6.0f / en3n) * (d + (sf + sg) / 12.0f)) / std::sqrt(fac);
     t = rs * std::sqrt((en - 2.0f) / ((1.0f - rs) * (1.0f + rs)));
-    prs = prob(kStudentT, t, static_cast<int>(en - 2.0f), 0);
+    // The degrees of freedom are the whole part of en - 2 in single precision
+    // (n - 2 while n is exact as a float); from n = 2^31 - 64 on it rounds to 2^31,
+    // which no int holds, and INT_MAX stands in for it.
+    const float dof = en - 2.0f;
+    prs = prob(kStudentT, t, dof >= 2147483648.0f ? INT_MAX : static_cast<int>(dof), 0);
 }
 
 }  // namespace calver

@@ -42,6 +42,8 @@ inline constexpr int kFisherF = 4;
 // statistic or degrees of freedom of zero make the test meaningless (t of 0,
 // zero degrees of freedom of t or F); NaN for chi-square with fewer than 1
 // degree of freedom and for negative degrees of freedom that the kind uses.
+// Where both apply (a negative statistic with such degrees of freedom), the
+// result is NaN.
 float prob(int kind, float stat, int df1, int df2);
 
 }  // namespace calver

@@ -6,7 +6,8 @@ namespace calver {
 
 // Heapsort into ascending order. Equal values end where these exact steps put
 // them (strict comparisons, values moved into the free position), which decides
-// the order of equal values in every caller's output.
+// the order of equal values in every caller's output. Fewer than 2 values leave
+// the array unchanged.
 void sort(int n, float* x);
 
 // Heapsort into descending order (largest first) that carries `y` along: the
