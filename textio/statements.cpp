@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "textio/fields.hpp"
+#include "textio/free_integer.hpp"
 #include "textio/real_field.hpp"
 #include "textio/run_end.hpp"
 
@@ -287,33 +288,18 @@ bool input_statement::finish() {
 
 void read_free_integer(int unit, std::int32_t& target) {
     std::string_view record;
-    read_record(unit, record, false);
-    std::size_t i = 0;
     for (;;) {
-        while (i < record.size() && record[i] == ' ')
-            ++i;
-        if (i < record.size()) break;
         read_record(unit, record, false);  // empty lines are passed over
-        i = 0;
-    }
-    if (record[i] == ',' || record[i] == '/') return;
-    std::size_t end = record.find_first_of(" ,/", i);
-    std::string_view token = record.substr(i, end == std::string_view::npos ? end : end - i);
-    if (auto star = token.find('*'); star != std::string_view::npos) {
-        // A repeat prefix r*value: r must be a positive count; a null value
-        // leaves the target unchanged.
-        std::string_view count = token.substr(0, star);
-        std::int32_t repeat = 0;
-        bool digits_only = !count.empty() && count.find_first_not_of("0123456789") == count.npos;
-        if (!digits_only || !parse_integer_field(count, repeat) || repeat < 1) {
-            io_failure(kIllegal, "READ", unit);
+        switch (parse_free_integer(record, target)) {
+            case free_integer_scan::value:
+            case free_integer_scan::keep_target:
+                return;
+            case free_integer_scan::illegal:
+                io_failure(kIllegal, "READ", unit);
+            case free_integer_scan::blank_record:
+                break;
         }
-        token = token.substr(star + 1);
-        if (token.empty()) return;
     }
-    std::int32_t value = 0;
-    if (!parse_integer_field(token, value)) io_failure(kIllegal, "READ", unit);
-    target = value;
 }
 
 }  // namespace calver::textio

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with the "fuzz" CMake preset and runs each one for a
+# while on a copy of its seed corpus (the corpus in the repository is never
+# changed). Exits non-zero if any target reports a finding; its reproducer is
+# kept under build/fuzz/artifacts/<target>/ and shown in hex.
+#
+# Usage: fuzz/run_fuzzers.sh [seconds-per-target]   (default: 12)
+set -euo pipefail
+
+seconds="${1:-12}"
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: $0 [seconds-per-target]" >&2
+  exit 2
+fi
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build/fuzz"
+cd "$root"
+cmake --preset fuzz
+cmake --build --preset fuzz
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# target, longest input, seconds one input may take (fuzz_run starts a process
+# that may read a repeated run file of about a megabyte).
+targets=(
+  "fuzz_layout_read 1024 10"
+  "fuzz_integer_field 64 10"
+  "fuzz_real_field 64 10"
+  "fuzz_free_integer 256 10"
+  "fuzz_run 4096 30"
+)
+
+failed=()
+for entry in "${targets[@]}"; do
+  read -r target max_len timeout <<<"$entry"
+  corpus="$work/$target"
+  artifacts="$build/artifacts/$target"
+  cp -r "$root/fuzz/corpus/$target" "$corpus"
+  rm -rf "$artifacts"
+  mkdir -p "$artifacts"
+  echo "=== $target: ${seconds}s, max_len $max_len"
+  if "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
+      -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus" 2>"$work/$target.log"; then
+    grep -E '^stat::number_of_executed_units' "$work/$target.log" || true
+  else
+    tail -n 60 "$work/$target.log"
+    for reproducer in "$artifacts"/*; do
+      [[ -f "$reproducer" ]] || continue
+      echo "--- reproducer $reproducer (hex):"
+      od -An -tx1 -v "$reproducer" | head -n 40
+    done
+    failed+=("$target")
+  fi
+done
+
+if ((${#failed[@]} > 0)); then
+  echo "fuzz targets with findings: ${failed[*]}" >&2
+  exit 1
+fi
+echo "all fuzz targets ran without findings"
