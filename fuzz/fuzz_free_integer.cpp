@@ -16,15 +16,15 @@
 #include <string_view>
 
 #include "field_checks.hpp"
-#include "textio/free_integer.hpp"
 #include "run_end_trap.hpp"
+#include "textio/free_integer.hpp"
 #include "textio/statements.hpp"
 #include "textio/units.hpp"
 
 namespace {
 
-using calver::textio::free_integer_scan;
 using calver::fuzz::require;
+using calver::textio::free_integer_scan;
 
 constexpr int kInputUnit = 20;
 constexpr std::int32_t kUntouched = -123456789;
