@@ -9,18 +9,28 @@ using textio::layout;
 
 const layout kWholeLine("(a)");
 const layout kExtractionRow("(t13,i7,6f8.3)");
+// The first pass converts every field of every row, so a field that does not
+// convert ends the run there. The table is this run's own output and holds no
+// commas, so every field stands in its columns; the later passes read only the
+// year and their own statistic, with the same values and a sixth of the work.
+const layout kYearAndStatistic[kStatistics] = {
+    layout("(t13,i7,f8.3)"),     layout("(t13,i7,t28,f8.3)"), layout("(t13,i7,t36,f8.3)"),
+    layout("(t13,i7,t44,f8.3)"), layout("(t13,i7,t52,f8.3)"), layout("(t13,i7,t60,f8.3)"),
+};
 const layout kYearRow("(100i8)");
 const layout kReplicateRow("(100f8.3)");
 
 // Reads one group of nmods rows: row j is model j, whatever its MOD field says.
 // False when the table ends inside the group or before it.
-bool read_group(run_state& s) {
+bool read_group(run_state& s, int statistic) {
     for (int j = 1; j <= s.nmods; ++j) {
-        if (!textio::read_layout(kTableUnit, kExtractionRow, true, s.iyr[j - 1], s.vals(j, 1),
-                                 s.vals(j, 2), s.vals(j, 3), s.vals(j, 4), s.vals(j, 5),
-                                 s.vals(j, 6))) {
-            return false;
-        }
+        bool read = statistic == 1
+                        ? textio::read_layout(kTableUnit, kExtractionRow, true, s.iyr[j - 1],
+                                              s.vals(j, 1), s.vals(j, 2), s.vals(j, 3),
+                                              s.vals(j, 4), s.vals(j, 5), s.vals(j, 6))
+                        : textio::read_layout(kTableUnit, kYearAndStatistic[statistic - 1], true,
+                                              s.iyr[j - 1], s.vals(j, statistic));
+        if (!read) return false;
     }
     return true;
 }
@@ -33,7 +43,7 @@ void write_table(run_state& s, int statistic) {
     textio::blank(s.line);
     textio::read_layout(kTableUnit, kWholeLine, false, s.line);  // header, ignored
     s.irow = 1;
-    while (read_group(s)) {
+    while (read_group(s, statistic)) {
         if (s.irow == 1) {
             textio::output_statement years(kWorkUnit, kYearRow);
             years.put(s.iyr, s.nmods);

@@ -144,7 +144,59 @@ void format_real(float value, int width, int decimals, char* out) {
         *q++ = digit(i);
 }
 
+namespace {
+
+double scale_by_power_of_ten(std::uint64_t mantissa, int t) {
+    double v = static_cast<double>(mantissa);
+    if (mantissa == 0) return v;
+    if (t < -307) {
+        v = v / power_of_ten(-t - 307);
+        return v / power_of_ten(307);
+    }
+    if (t < 0) return v / power_of_ten(-t);
+    if (t > 0) return v * power_of_ten(t);
+    return v;
+}
+
+// The shape every table field has, blanks, an optional sign, digits with at
+// most one point, blanks: converted in one pass. Anything else (embedded blanks,
+// exponents, infinities, long digit strings) is left to the general reading,
+// which gives the same value for these fields.
+bool parse_plain_decimal(std::string_view field, int decimals, float& value) {
+    const char* c = field.data();
+    const char* const end = c + field.size();
+    while (c < end && *c == ' ') ++c;
+    if (c == end) return false;
+    bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction_digits = 0;
+    bool point = false;
+    for (; c < end; ++c) {
+        unsigned d = static_cast<unsigned char>(*c) - '0';
+        if (d <= 9) {
+            mantissa = mantissa * 10 + d;
+            ++digits;
+            fraction_digits += point ? 1 : 0;
+        } else if (*c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (c < end && *c == ' ') ++c;
+    if (c != end || digits > 18) return false;
+    float f = static_cast<float>(
+        scale_by_power_of_ten(mantissa, -(point ? fraction_digits : decimals)));
+    value = negative ? -f : f;
+    return true;
+}
+
+}  // namespace
+
 bool parse_real_field(std::string_view field, int decimals, float& value) {
+    if (parse_plain_decimal(field, decimals, value)) return true;
     const char* c = field.data();
     const char* const end = c + field.size();
     auto next = [&]() -> int {  // next non-blank character, or -1 at the end
@@ -214,17 +266,7 @@ bool parse_real_field(std::string_view field, int decimals, float& value) {
     }
 
     int t = exponent + shift - (point ? fraction_digits : decimals);
-    double v = static_cast<double>(mantissa);
-    if (mantissa != 0) {
-        if (t < -307) {
-            v = v / power_of_ten(-t - 307);
-            v = v / power_of_ten(307);
-        } else if (t < 0) {
-            v = v / power_of_ten(-t);
-        } else if (t > 0) {
-            v = v * power_of_ten(t);
-        }
-    }
+    double v = scale_by_power_of_ten(mantissa, t);
     float f = static_cast<float>(v);
     value = negative ? -f : f;
     return true;
