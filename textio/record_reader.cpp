@@ -60,23 +60,13 @@ bool record_reader::fill() {
 record_reader::status record_reader::next_refilling(std::string_view& raw) {
     std::size_t searched = begin_;
     for (;;) {
-        const char* start = buffer_.get() + begin_;
         const void* lf = std::memchr(buffer_.get() + searched, '\n', end_ - searched);
         if (lf != nullptr) {
-            std::size_t length = static_cast<const char*>(lf) - start;
-            raw = std::string_view(start, length);
-            begin_ += length + 1;
-            position_ += static_cast<std::int64_t>(length + 1);
-            return status::record;
+            return deliver(raw, static_cast<const char*>(lf) - (buffer_.get() + begin_), 1);
         }
         if (eof_) {
             if (end_ == begin_) return status::end_of_file;
-            // A last line without a line feed is still a record.
-            std::size_t length = end_ - begin_;
-            raw = std::string_view(start, length);
-            begin_ = end_;
-            position_ += static_cast<std::int64_t>(length);
-            return status::record;
+            return deliver(raw, end_ - begin_, 0);  // a last line without a line feed
         }
         std::size_t pending = end_ - begin_;
         if (!fill()) return status::error;

@@ -27,27 +27,25 @@ class record_reader {
     // the next call. On error, errno tells why. The common case, a whole line
     // already in the buffer, is inline: the record scan takes it once per line.
     status next(std::string_view& raw) {
-        if (begin_ < end_) {
-            const char* start = buffer_.get() + begin_;
-            const void* lf = std::memchr(start, '\n', end_ - begin_);
-            if (lf != nullptr) {
-                std::size_t length = static_cast<const char*>(lf) - start;
-                raw = std::string_view(start, length);
-                begin_ += length + 1;
-                position_ += static_cast<std::int64_t>(length + 1);
-                return status::record;
-            }
-        }
-        return next_refilling(raw);
+        const void* lf =
+            begin_ < end_ ? std::memchr(buffer_.get() + begin_, '\n', end_ - begin_) : nullptr;
+        if (lf == nullptr) return next_refilling(raw);
+        return deliver(raw, static_cast<const char*>(lf) - (buffer_.get() + begin_), 1);
     }
 
     // Byte offset of the next unread byte, and repositioning to a byte offset.
     std::int64_t position() const { return position_; }
     void seek(std::int64_t position);
-    // Forgets buffered bytes, for when the file was written behind the reader.
-    void invalidate() { seek(position_); }
 
   private:
+    // Hands out the `length` bytes at the read position and consumes them with
+    // `ending` more (the line feed, or nothing at the end of the file).
+    status deliver(std::string_view& raw, std::size_t length, std::size_t ending) {
+        raw = std::string_view(buffer_.get() + begin_, length);
+        begin_ += length + ending;
+        position_ += static_cast<std::int64_t>(length + ending);
+        return status::record;
+    }
     status next_refilling(std::string_view& raw);
     bool fill();  // appends one block; false on error, sets eof_ at the end
 
