@@ -28,6 +28,19 @@ void format_integer(std::int32_t value, int width, char* out) {
 bool parse_integer_field(std::string_view field, std::int32_t& value) {
     std::size_t i = 0;
     const std::size_t n = field.size();
+    // The usual field, blanks then at most nine digits, cannot overflow: read it
+    // in one pass. Anything else takes the general reading below.
+    while (i < n && field[i] == ' ')
+        ++i;
+    std::size_t first_digit = i;
+    std::int32_t quick = 0;
+    while (i < n && static_cast<unsigned>(field[i] - '0') <= 9)
+        quick = quick * 10 + (field[i++] - '0');
+    if (i == n && i - first_digit <= 9) {
+        value = quick;
+        return true;
+    }
+    i = 0;
     auto skip_blanks = [&] {
         while (i < n && field[i] == ' ')
             ++i;

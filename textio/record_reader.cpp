@@ -77,7 +77,11 @@ record_reader::status record_reader::next_refilling(std::string_view& raw) {
 namespace {
 
 bool needs_cooking(std::string_view raw) {
-    if (raw.size() <= 16) {  // a few columns: a plain loop beats two library calls
+    if (raw.size() <= 16) {    // a few columns: a plain loop beats two library calls
+        bool control = false;  // one comparison a byte: both lie below 0x0e
+        for (char c : raw)
+            control |= static_cast<unsigned char>(c) <= '\r';
+        if (!control) return false;
         for (char c : raw)
             if (c == '\r' || c == '\t') return true;
         return false;
