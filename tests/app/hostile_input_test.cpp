@@ -195,3 +195,27 @@ INSTANTIATE_TEST_SUITE_P(Runs, HostileInput, ::testing::ValuesIn(cases()),
 
 }  // namespace
 }  // namespace calver::testing
+
+namespace calver::testing {
+namespace {
+
+// A value the extraction table cannot hold in its last column still ends the run
+// while the first per-statistic table is being written, before any other.
+TEST(HostileInputTables, UnreadableLastColumnStopsTheFirstPass) {
+    scratch_dir dir;
+    dir.write("runs.txt", "run.txt\n");
+    dir.write("run.txt", "h\n" + raw_line("     7", "  1", "  1750", kFillerA, kFillerB,
+                                          "  1.500  -0.250  0.500  0.750   2.000 9.9E+30"));
+    transcript got = run_program(CALVER_SUMMARY_EXE, dir.path(), "runs.txt\n7\n\n");
+    transcript want{dialogue("run.txt") + opened("run.txt") + model_count(7, 1) + kPressReturn,
+                    failure(kOwn, kIllegal, "READ(UNIT=8"), 255};
+    EXPECT_EQ(got, want) << "got:\n" << describe(got) << "\nwanted:\n" << describe(want);
+    EXPECT_EQ(
+        dir.read("runs_out.txt"),
+        kTableHeader + table_row(7, 1, 1750, "   1.500  -0.250   0.500   0.750   2.000********"));
+    EXPECT_EQ(dir.read("TOLK_CalVer_Stats_CRSQ.txt"), "");
+    EXPECT_FALSE(dir.exists("TOLK_CalVer_Stats_CVRE.txt"));
+}
+
+}  // namespace
+}  // namespace calver::testing
