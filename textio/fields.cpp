@@ -32,11 +32,11 @@ bool parse_integer_field(std::string_view field, std::int32_t& value) {
     // in one pass. Anything else takes the general reading below.
     while (i < n && field[i] == ' ')
         ++i;
-    std::size_t first_digit = i;
+    const std::size_t digits_end = i + 9 < n ? i + 9 : n;
     std::int32_t quick = 0;
-    while (i < n && static_cast<unsigned>(field[i] - '0') <= 9)
+    while (i < digits_end && static_cast<unsigned>(field[i] - '0') <= 9)
         quick = quick * 10 + (field[i++] - '0');
-    if (i == n && i - first_digit <= 9) {
+    if (i == n) {
         value = quick;
         return true;
     }
