@@ -19,7 +19,9 @@ namespace {
 
 // Runs spline with standard output sent to a file and returns what it showed.
 std::string shown_by_spline(const std::vector<float>& y, std::vector<float>& curve, int period) {
-    const std::string path = ::testing::TempDir() + "calver_spline_not_positive_definite.txt";
+    // One file per process: ctest runs the tests of this file side by side.
+    const std::string path = ::testing::TempDir() + "calver_spline_not_positive_definite." +
+                             std::to_string(::getpid()) + ".txt";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int saved = ::dup(STDOUT_FILENO);
     if (fd < 0 || saved < 0 || ::dup2(fd, STDOUT_FILENO) < 0) {

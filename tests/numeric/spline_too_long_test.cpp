@@ -16,7 +16,9 @@
 namespace {
 
 TEST(SplineDeathTest, TooLongSeriesShowsTheMessageAndStops) {
-    const std::string path = ::testing::TempDir() + "calver_spline_too_long_output.txt";
+    // One file per process, so that builds testing side by side do not share it.
+    const std::string path = ::testing::TempDir() + "calver_spline_too_long_output." +
+                             std::to_string(::getpid()) + ".txt";
     std::remove(path.c_str());
     std::vector<float> y(11, 1.0f);
     std::vector<float> curve(11, 5.0f);
