@@ -49,12 +49,10 @@ std::vector<layout_item> parse_layout(std::string_view text);
 // A parsed layout, built once from its text and kept for the whole run.
 class layout {
   public:
-    explicit layout(std::string_view text) : text_(text), items_(parse_layout(text)) {}
+    explicit layout(std::string_view text) : items_(parse_layout(text)) {}
     const std::vector<layout_item>& items() const { return items_; }
-    const std::string& text() const { return text_; }
 
   private:
-    std::string text_;
     std::vector<layout_item> items_;
 };
 
