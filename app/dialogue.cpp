@@ -1,7 +1,3 @@
-#include <sys/stat.h>
-
-#include <string>
-
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "textio/run_end.hpp"
@@ -21,61 +17,51 @@ const layout kRecordPrompt("(/1x,'Enter the record to process',t45,'==> ',$)");
 const layout kNoTableName(
     "(1x,'The list-file name leaves no room for a distinct extraction-table name.')");
 
-// The table must never be opened on the list file itself, whatever the names
+// Asks until a list file opens and yields a distinct extraction-table name;
+// the table must never be opened on the list file itself, whatever the names
 // (a link, say) make of it.
-bool same_file(std::string_view a, std::string_view b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(std::string(a).c_str(), &sa) == 0 && ::stat(std::string(b).c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-std::string_view path_of(const name_buffer& name) {
-    std::string_view t = name.trimmed();
-    auto first = t.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view{} : t.substr(first);
-}
-
-// Asks until a list file opens and yields a distinct extraction-table name.
-void open_list_file(run_state& s) {
+void open_list_file(textio::run_context& run, name_buffer& list_name, name_buffer& table_name) {
     for (;;) {
-        textio::blank(s.fname);
-        textio::write_layout(console, kListPrompt);
-        textio::read_layout(console, kWholeLine, false, s.fname);
-        if (!textio::open_unit(kListUnit, s.fname.view(), textio::open_status::old, true)) continue;
-        if (derive_table_name(s.fname, s.outname) &&
-            !same_file(path_of(s.fname), path_of(s.outname))) {
+        textio::blank(list_name);
+        textio::write_layout(run, console, kListPrompt);
+        textio::read_layout(run, console, kWholeLine, false, list_name);
+        if (!textio::open_unit(run, kListUnit, list_name.view(), textio::open_status::old, true)) {
+            continue;
+        }
+        if (derive_table_name(list_name, table_name) &&
+            !textio::names_same_file(run, list_name.view(), table_name.view())) {
             return;
         }
-        textio::close_unit(kListUnit);
-        textio::write_layout(console, kNoTableName);
+        textio::close_unit(run, kListUnit);
+        textio::write_layout(run, console, kNoTableName);
     }
 }
 
 }  // namespace
 
-void run_dialogue(run_state& s) {
-    open_list_file(s);
-    textio::open_unit(kTableUnit, s.outname.view(), textio::open_status::unknown);
+void run_dialogue(textio::run_context& run, run_request& request) {
+    name_buffer fname;  // the list file's name, then each list line in turn
+    open_list_file(run, fname, request.table_name);
+    textio::open_unit(run, kTableUnit, request.table_name.view(), textio::open_status::unknown);
 
-    s.nfiles = 0;
+    request.nfiles = 0;
     for (;;) {
-        textio::blank(s.fname);
-        if (!textio::read_layout(kListUnit, kWholeLine, true, s.fname)) break;
-        if (s.nfiles == kMaxRunFiles) {
+        textio::blank(fname);
+        if (!textio::read_layout(run, kListUnit, kWholeLine, true, fname)) break;
+        if (request.nfiles == kMaxRunFiles) {
             textio::io_failure("The list file names more than 32 run files; the limit is 32",
                                "READ", kListUnit);
         }
-        name_buffer& entry = s.runfiles[s.nfiles++];
+        name_buffer& entry = request.runfiles[request.nfiles++];
         textio::blank(entry);
-        entry.assign(s.fname.trimmed());
-        textio::write_layout(console, kEcho, s.nfiles, entry);
+        entry.assign(fname.trimmed());
+        textio::write_layout(run, console, kEcho, request.nfiles, entry);
     }
-    textio::write_layout(console, kCount, s.nfiles);
-    textio::close_unit(kListUnit);
+    textio::write_layout(run, console, kCount, request.nfiles);
+    textio::close_unit(run, kListUnit);
 
-    textio::write_layout(console, kRecordPrompt);
-    textio::read_free_integer(console, s.irec);
+    textio::write_layout(run, console, kRecordPrompt);
+    textio::read_free_integer(run, console, request.irec);
 }
 
 }  // namespace calver::app

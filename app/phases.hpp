@@ -1,28 +1,33 @@
 #pragma once
-// The phases of a summary run, in the order the driver runs them. Each works on
-// the run state and the files its predecessor left.
+// The phases of a summary run, in the order the driver runs them. Each takes
+// its predecessor's result and the files it left, and hands on its own. A
+// failure is raised as textio::run_failure and returns to the caller of run().
 
 #include "app/run_state.hpp"
+#include "textio/run_context.hpp"
 
 namespace calver::app {
 
 // Asks for the list file and the record number; leaves the run files listed,
 // the record number set and the extraction table created on unit 8.
-void run_dialogue(run_state& s);
+void run_dialogue(textio::run_context& run, run_request& request);
 
 // Copies the record's block from every run file into the extraction table and
-// sets the model count.
-void extract_records(run_state& s);
+// returns the model count.
+extraction_result extract_records(textio::run_context& run, const run_request& request);
 
 // Writes the six per-statistic tables from the extraction table.
-void write_statistic_tables(run_state& s);
+void write_statistic_tables(textio::run_context& run, const name_buffer& table_name,
+                            const extraction_result& extraction, model_years& years);
 
 // Reads the per-statistic tables back, reduces each model's replicates to the
 // median and the 5th and 95th percentiles, echoes them and writes the summary.
-void write_percentile_summary(run_state& s);
+void write_percentile_summary(textio::run_context& run, const model_years& years,
+                              summary_workspace& workspace);
 
-// The whole run, from the first prompt to the stop.
-[[noreturn]] void run(run_state& s);
+// The whole run, from the first prompt to the stop. Returns after the stop;
+// a failure is raised as textio::run_failure.
+void run(textio::run_context& run, run_storage& storage);
 
 // Derives the extraction-table name from the list-file name: "_out.txt" written
 // over the last "." of the final path component (cut at 80 characters), or

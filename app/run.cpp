@@ -5,14 +5,14 @@
 
 namespace calver::app {
 
-void run(run_state& s) {
-    run_dialogue(s);
-    extract_records(s);
-    write_statistic_tables(s);
-    write_percentile_summary(s);
-    textio::pause_run(" ");
-    textio::close_unit(kTableUnit);
-    textio::stop_run(" ");
+void run(textio::run_context& context, run_storage& storage) {
+    run_dialogue(context, storage.request);
+    storage.extraction = extract_records(context, storage.request);
+    write_statistic_tables(context, storage.request.table_name, storage.extraction, storage.years);
+    write_percentile_summary(context, storage.years, storage.summary);
+    textio::pause_run(context, " ");
+    textio::close_unit(context, kTableUnit);
+    textio::stop_run(context, " ");
 }
 
 }  // namespace calver::app

@@ -1,10 +1,12 @@
 #pragma once
-// The whole state of one summary run, in fixed-size storage that lives from the
-// start of the run to its end. The phases hand over only through this state and
-// the tables they leave on disk; none of them allocates.
+// What the phases of a summary run hand each other, and the scratch of the one
+// phase that needs more than its stack: fixed-size storage that lives from the
+// start of the run to its end. Each phase takes its predecessor's result and
+// leaves its own; none of them allocates.
 
 #include <cstdint>
 
+#include "app/statistics.hpp"
 #include "textio/text_buffer.hpp"
 
 namespace calver::app {
@@ -17,6 +19,7 @@ inline constexpr int kNameLength = 80;
 inline constexpr int kLineLength = 10000;
 
 using name_buffer = textio::text_buffer<kNameLength>;
+using line_buffer = textio::text_buffer<kLineLength>;
 
 // A rows-by-columns matrix of values addressed from (1, 1).
 template <int Rows, int Columns>
@@ -27,25 +30,44 @@ struct value_matrix {
     float cells[Columns][Rows];
 };
 
-struct run_state {
-    name_buffer fname;
-    name_buffer outname;
+// The dialogue's result: what to summarise. The extraction table is created
+// and open on unit 8.
+struct run_request {
+    name_buffer table_name;
     name_buffer runfiles[kMaxRunFiles];
     int nfiles = 0;
     std::int32_t irec = 0;
-    int nreps = 0;
+};
+
+// Record extraction's result: the model count, the largest MOD copied. The
+// extraction table is complete and still open on unit 8.
+struct extraction_result {
     int nmods = 0;
-    textio::text_buffer<kLineLength> line;
+};
 
-    // One extraction row.
-    std::int32_t gpt = 0, mod = 0, ifyr = 0;
-    float stats[6] = {};
-
-    int irow = 0;
-    value_matrix<kMaxRows, kMaxModels> vals;
+// The per-statistic tables' result: each model's year, as the last group that
+// reached the model's position left it. The six tables are on disk.
+struct model_years {
+    int nmods = 0;
     std::int32_t iyr[kMaxModels] = {};
-    value_matrix<kMaxRows, kMaxModels> summ;
-    float work[kMaxRows] = {};
+};
+
+// The percentile summary's scratch: one statistic's replicate rows (row =
+// replicate, column = model), one model's values being sorted, and the three
+// results of every model and statistic.
+struct summary_workspace {
+    value_matrix<kMaxRows, kMaxModels> vals;
+    float work[kMaxRows];
+    float summ[kMaxModels][3 * kStatistics];
+};
+
+// Everything one run keeps, about a megabyte: one per run (static in the
+// program, one per worker where runs go side by side).
+struct run_storage {
+    run_request request;
+    extraction_result extraction;
+    model_years years;
+    summary_workspace summary;
 };
 
 }  // namespace calver::app

@@ -2,6 +2,7 @@
 #include "app/statistics.hpp"
 #include "numeric/sorting.hpp"
 #include "textio/statements.hpp"
+#include "textio/units.hpp"
 
 namespace calver::app {
 namespace {
@@ -41,48 +42,53 @@ percentiles reduce(const float* work, int n) {
     return {median, work[p - 1], work[q - 1]};
 }
 
-void summarise_statistic(run_state& s, int statistic) {
-    textio::blank(s.outname);
-    s.outname.assign(kTableNames[static_cast<std::size_t>(statistic - 1)]);
-    textio::open_unit(kWorkUnit, s.outname.view(), textio::open_status::unknown);
+void summarise_statistic(textio::run_context& run, int statistic, const model_years& years,
+                         summary_workspace& w) {
+    const int nreps = kReplicates;
+    name_buffer outname;
+    textio::blank(outname);
+    outname.assign(kTableNames[static_cast<std::size_t>(statistic - 1)]);
+    textio::open_unit(run, kWorkUnit, outname.view(), textio::open_status::unknown);
 
-    textio::blank(s.line);
-    textio::read_layout(kWorkUnit, kWholeLine, false, s.line);  // year row, ignored
-    for (int r = 1; r <= s.nreps; ++r) {
-        textio::input_statement row(kWorkUnit, kReplicateRow, false);
-        for (int m = 1; m <= s.nmods; ++m)
-            row.read(s.vals(r, m));
+    line_buffer line;
+    textio::blank(line);
+    textio::read_layout(run, kWorkUnit, kWholeLine, false, line);  // year row, ignored
+    for (int r = 1; r <= nreps; ++r) {
+        textio::input_statement row(run, kWorkUnit, kReplicateRow, false);
+        for (int m = 1; m <= years.nmods; ++m)
+            row.read(w.vals(r, m));
         row.finish();
     }
-    for (int m = 1; m <= s.nmods; ++m) {
-        for (int r = 1; r <= s.nreps; ++r)
-            s.work[r - 1] = s.vals(r, m);
-        calver::sort(s.nreps, s.work);
-        percentiles result = reduce(s.work, s.nreps);
-        textio::write_layout(console, kConsoleLines[statistic - 1], s.iyr[m - 1], result.median,
-                             result.p05, result.p95);
-        s.summ(m, 3 * statistic - 2) = result.median;
-        s.summ(m, 3 * statistic - 1) = result.p05;
-        s.summ(m, 3 * statistic) = result.p95;
+    for (int m = 1; m <= years.nmods; ++m) {
+        for (int r = 1; r <= nreps; ++r)
+            w.work[r - 1] = w.vals(r, m);
+        calver::sort(nreps, w.work);
+        percentiles result = reduce(w.work, nreps);
+        textio::write_layout(run, console, kConsoleLines[statistic - 1], years.iyr[m - 1],
+                             result.median, result.p05, result.p95);
+        float* summ = w.summ[m - 1];
+        summ[3 * statistic - 3] = result.median;
+        summ[3 * statistic - 2] = result.p05;
+        summ[3 * statistic - 1] = result.p95;
     }
 }
 
 }  // namespace
 
-void write_percentile_summary(run_state& s) {
+void write_percentile_summary(textio::run_context& run, const model_years& years,
+                              summary_workspace& workspace) {
     for (int statistic = 1; statistic <= kStatistics; ++statistic)
-        summarise_statistic(s, statistic);
-    textio::close_unit(kWorkUnit);
-    textio::open_unit(kWorkUnit, kSummaryName, textio::open_status::unknown);
-    textio::write_layout(kWorkUnit, kSummaryHeader);
-    for (int m = 1; m <= s.nmods; ++m) {
-        textio::output_statement line(kWorkUnit, kSummaryLine);
-        line << s.iyr[m - 1];
-        for (int column = 1; column <= 3 * kStatistics; ++column)
-            line << s.summ(m, column);
+        summarise_statistic(run, statistic, years, workspace);
+    textio::close_unit(run, kWorkUnit);
+    textio::open_unit(run, kWorkUnit, kSummaryName, textio::open_status::unknown);
+    textio::write_layout(run, kWorkUnit, kSummaryHeader);
+    for (int m = 1; m <= years.nmods; ++m) {
+        textio::output_statement line(run, kWorkUnit, kSummaryLine);
+        line << years.iyr[m - 1];
+        line.put(workspace.summ[m - 1], 3 * kStatistics);
         line.finish();
     }
-    textio::close_unit(kWorkUnit);
+    textio::close_unit(run, kWorkUnit);
 }
 
 }  // namespace calver::app

@@ -1,6 +1,7 @@
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "textio/statements.hpp"
+#include "textio/units.hpp"
 
 namespace calver::app {
 namespace {
@@ -20,52 +21,62 @@ const layout kYearAndStatistic[kStatistics] = {
 const layout kYearRow("(100i8)");
 const layout kReplicateRow("(100f8.3)");
 
-// Reads one group of nmods rows: row j is model j, whatever its MOD field says.
-// False when the table ends inside the group or before it.
-bool read_group(run_state& s, int statistic) {
-    for (int j = 1; j <= s.nmods; ++j) {
+// One group of extraction rows: row j is model j, whatever its MOD field says.
+struct group_values {
+    float stats[kMaxModels][kStatistics];
+};
+
+// Reads one group of nmods rows into `group` and the years. False when the
+// table ends inside the group or before it.
+bool read_group(textio::run_context& run, int statistic, model_years& years, group_values& group) {
+    for (int j = 0; j < years.nmods; ++j) {
+        float* v = group.stats[j];
         bool read = statistic == 1
-                        ? textio::read_layout(kTableUnit, kExtractionRow, true, s.iyr[j - 1],
-                                              s.vals(j, 1), s.vals(j, 2), s.vals(j, 3),
-                                              s.vals(j, 4), s.vals(j, 5), s.vals(j, 6))
-                        : textio::read_layout(kTableUnit, kYearAndStatistic[statistic - 1], true,
-                                              s.iyr[j - 1], s.vals(j, statistic));
+                        ? textio::read_layout(run, kTableUnit, kExtractionRow, true, years.iyr[j],
+                                              v[0], v[1], v[2], v[3], v[4], v[5])
+                        : textio::read_layout(run, kTableUnit, kYearAndStatistic[statistic - 1],
+                                              true, years.iyr[j], v[statistic - 1]);
         if (!read) return false;
     }
     return true;
 }
 
-void write_table(run_state& s, int statistic) {
-    textio::blank(s.outname);
-    s.outname.assign(kTableNames[static_cast<std::size_t>(statistic - 1)]);
-    textio::open_unit(kWorkUnit, s.outname.view(), textio::open_status::unknown);
+void write_table(textio::run_context& run, int statistic, model_years& years) {
+    name_buffer outname;
+    textio::blank(outname);
+    outname.assign(kTableNames[static_cast<std::size_t>(statistic - 1)]);
+    textio::open_unit(run, kWorkUnit, outname.view(), textio::open_status::unknown);
 
-    textio::blank(s.line);
-    textio::read_layout(kTableUnit, kWholeLine, false, s.line);  // header, ignored
-    s.irow = 1;
-    while (read_group(s, statistic)) {
-        if (s.irow == 1) {
-            textio::output_statement years(kWorkUnit, kYearRow);
-            years.put(s.iyr, s.nmods);
-            years.finish();
+    line_buffer line;
+    textio::blank(line);
+    textio::read_layout(run, kTableUnit, kWholeLine, false, line);  // header, ignored
+    group_values group;
+    int irow = 1;
+    while (read_group(run, statistic, years, group)) {
+        if (irow == 1) {
+            textio::output_statement year_row(run, kWorkUnit, kYearRow);
+            year_row.put(years.iyr, years.nmods);
+            year_row.finish();
         }
-        textio::output_statement row(kWorkUnit, kReplicateRow);
-        for (int j = 1; j <= s.nmods; ++j)
-            row << s.vals(j, statistic);
+        textio::output_statement row(run, kWorkUnit, kReplicateRow);
+        for (int j = 0; j < years.nmods; ++j)
+            row << group.stats[j][statistic - 1];
         row.finish();
-        ++s.irow;
+        ++irow;
     }
-    textio::close_unit(kWorkUnit);
-    textio::rewind_unit(kTableUnit);
+    textio::close_unit(run, kWorkUnit);
+    textio::rewind_unit(run, kTableUnit);
 }
 
 }  // namespace
 
-void write_statistic_tables(run_state& s) {
-    textio::close_unit(kTableUnit);
-    textio::open_unit(kTableUnit, s.outname.view(), textio::open_status::old);
+void write_statistic_tables(textio::run_context& run, const name_buffer& table_name,
+                            const extraction_result& extraction, model_years& years) {
+    years.nmods = extraction.nmods;
+    textio::close_unit(run, kTableUnit);
+    textio::open_unit(run, kTableUnit, table_name.view(), textio::open_status::old);
     for (int statistic = 1; statistic <= kStatistics; ++statistic)
-        write_table(s, statistic);
+        write_table(run, statistic, years);
 }
 
 }  // namespace calver::app

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "textio/powers_of_ten.hpp"
+#include "textio/detail/powers_of_ten.hpp"
 
 namespace calver::textio {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr int kDigits = 8;
 
 double power_of_ten(int k) {
-    return k <= 308 ? powers_of_ten[k] : std::numeric_limits<double>::infinity();
+    return k <= 308 ? detail::powers_of_ten[k] : std::numeric_limits<double>::infinity();
 }
 
 std::uint64_t bits_of(double v) {
@@ -165,7 +165,8 @@ double scale_by_power_of_ten(std::uint64_t mantissa, int t) {
 bool parse_plain_decimal(std::string_view field, int decimals, float& value) {
     const char* c = field.data();
     const char* const end = c + field.size();
-    while (c < end && *c == ' ') ++c;
+    while (c < end && *c == ' ')
+        ++c;
     if (c == end) return false;
     bool negative = *c == '-';
     if (*c == '-' || *c == '+') ++c;
@@ -185,10 +186,11 @@ bool parse_plain_decimal(std::string_view field, int decimals, float& value) {
             break;
         }
     }
-    while (c < end && *c == ' ') ++c;
+    while (c < end && *c == ' ')
+        ++c;
     if (c != end || digits > 18) return false;
-    float f = static_cast<float>(
-        scale_by_power_of_ten(mantissa, -(point ? fraction_digits : decimals)));
+    float f =
+        static_cast<float>(scale_by_power_of_ten(mantissa, -(point ? fraction_digits : decimals)));
     value = negative ? -f : f;
     return true;
 }

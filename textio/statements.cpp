@@ -28,8 +28,8 @@ bool has_data_field(const std::vector<layout_item>& items) {
 
 // ---------------------------------------------------------------- output
 
-output_statement::output_statement(int unit, const layout& format)
-    : unit_(unit), items_(format.items()) {
+output_statement::output_statement(run_context& run, int unit, const layout& format)
+    : run_(run), unit_(unit), items_(format.items()) {
     record_.reserve(256);
 }
 
@@ -70,7 +70,7 @@ void output_statement::place(const char* chars, std::size_t size) {
 }
 
 void output_statement::end_record() {
-    write_record(unit_, record_, !no_line_end_);
+    write_record(run_, unit_, record_, !no_line_end_);
     record_.clear();
     position_ = 0;
 }
@@ -145,27 +145,28 @@ void output_statement::finish() {
         ++item_;
     }
     end_record();
-    end_output_statement(unit_);
+    end_output_statement(run_, unit_);
 }
 
 // ---------------------------------------------------------------- input
 
-input_statement::input_statement(int unit, const layout& format, bool end_of_file_exit)
-    : unit_(unit), items_(format.items()), end_of_file_exit_(end_of_file_exit) {}
+input_statement::input_statement(run_context& run, int unit, const layout& format,
+                                 bool end_of_file_exit)
+    : run_(&run), unit_(unit), items_(format.items()), end_of_file_exit_(end_of_file_exit) {}
 
 input_statement::input_statement(std::string_view internal_record, const layout& format)
-    : unit_(internal_unit), items_(format.items()), end_of_file_exit_(false) {
+    : run_(nullptr), unit_(internal_unit), items_(format.items()), end_of_file_exit_(false) {
     record_ = internal_record;
     started_ = true;
 }
 
 bool input_statement::next_record() {
     position_ = 0;
-    if (unit_ == internal_unit) {
+    if (run_ == nullptr) {
         // An internal record has one record only.
         io_failure("Attempt to read past end of file", "READ", unit_);
     }
-    if (!read_record(unit_, record_, end_of_file_exit_)) {
+    if (!read_record(*run_, unit_, record_, end_of_file_exit_)) {
         at_end_ = true;
         return false;
     }
@@ -286,10 +287,10 @@ bool input_statement::finish() {
 
 // ---------------------------------------------------------------- free form
 
-void read_free_integer(int unit, std::int32_t& target) {
+void read_free_integer(run_context& run, int unit, std::int32_t& target) {
     std::string_view record;
     for (;;) {
-        read_record(unit, record, false);  // empty lines are passed over
+        read_record(run, unit, record, false);  // empty lines are passed over
         switch (parse_free_integer(record, target)) {
             case free_integer_scan::value:
             case free_integer_scan::keep_target:

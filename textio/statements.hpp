@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "textio/layout.hpp"
+#include "textio/run_context.hpp"
 #include "textio/text_buffer.hpp"
 #include "textio/units.hpp"
 
@@ -17,7 +18,7 @@ namespace calver::textio {
 // record ends only at finish().
 class output_statement {
   public:
-    output_statement(int unit, const layout& format);
+    output_statement(run_context& run, int unit, const layout& format);
     output_statement(const output_statement&) = delete;
     output_statement& operator=(const output_statement&) = delete;
 
@@ -42,6 +43,7 @@ class output_statement {
     char* place_blank(std::size_t size);  // reserves `size` columns at the position
     void end_record();
 
+    run_context& run_;
     int unit_;
     const std::vector<layout_item>& items_;
     std::size_t item_ = 0;
@@ -52,8 +54,8 @@ class output_statement {
 };
 
 template <class... Values>
-void write_layout(int unit, const layout& format, const Values&... values) {
-    output_statement statement(unit, format);
+void write_layout(run_context& run, int unit, const layout& format, const Values&... values) {
+    output_statement statement(run, unit, format);
     if constexpr (sizeof...(values) > 0) (statement << ... << values);
     statement.finish();
 }
@@ -61,7 +63,7 @@ void write_layout(int unit, const layout& format, const Values&... values) {
 // One input statement, from a unit or from a text (an internal record).
 class input_statement {
   public:
-    input_statement(int unit, const layout& format, bool end_of_file_exit);
+    input_statement(run_context& run, int unit, const layout& format, bool end_of_file_exit);
     input_statement(std::string_view internal_record, const layout& format);
     input_statement(const input_statement&) = delete;
     input_statement& operator=(const input_statement&) = delete;
@@ -82,6 +84,7 @@ class input_statement {
     bool next_field(const layout_item*& field);
     std::string_view take(int width, bool numeric);
 
+    run_context* run_;  // null for an internal record
     int unit_;
     const std::vector<layout_item>& items_;
     bool end_of_file_exit_;
@@ -96,8 +99,9 @@ class input_statement {
 // Reads one statement's targets; returns false when the end of file was met and
 // `end_of_file_exit` asked for it to be reported.
 template <class... Targets>
-bool read_layout(int unit, const layout& format, bool end_of_file_exit, Targets&&... targets) {
-    input_statement statement(unit, format, end_of_file_exit);
+bool read_layout(run_context& run, int unit, const layout& format, bool end_of_file_exit,
+                 Targets&&... targets) {
+    input_statement statement(run, unit, format, end_of_file_exit);
     (statement.read(targets) && ...);
     return statement.finish();
 }
@@ -111,6 +115,6 @@ void read_layout_internal(std::string_view text, const layout& format, Targets&&
 }
 
 // Free-form read of one integer (the record number typed on the console).
-void read_free_integer(int unit, std::int32_t& target);
+void read_free_integer(run_context& run, int unit, std::int32_t& target);
 
 }  // namespace calver::textio

@@ -10,8 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "textio/console.hpp"
-#include "textio/record_reader.hpp"
+#include "textio/detail/console.hpp"
+#include "textio/detail/record_reader.hpp"
+#include "textio/detail/run_data.hpp"
 #include "textio/run_end.hpp"
 
 namespace calver::textio {
@@ -19,23 +20,8 @@ namespace {
 
 constexpr std::size_t kOutputBlock = 8192;
 
-struct file_unit {
-    int fd = -1;
-    std::string name;
-    bool created = false;  // this open created the file
-    bool writable = true;
-    bool seekable = true;
-    bool regular = true;
-    std::int64_t records = 0;  // records read or written since the start
-    bool end_of_file = false;
-    bool truncate_on_write = true;
-    std::vector<char> block;  // pending output, written at block_start
-    std::int64_t block_start = 0;
-    record_reader reader;  // owns the logical position of the unit
-    std::string scratch;
-};
-
-std::array<std::unique_ptr<file_unit>, kMaxUnit + 1> g_units;
+using detail::file_unit;
+using detail::record_reader;
 
 std::string_view trim(std::string_view s) {
     auto first = s.find_first_not_of(' ');
@@ -49,13 +35,13 @@ std::string_view trim_trailing(std::string_view s) {
     return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
 }
 
-file_unit* find(int unit) {
+file_unit* find(const run_context& run, int unit) {
     if (unit < 0 || unit > kMaxUnit) return nullptr;
-    return g_units[static_cast<std::size_t>(unit)].get();
+    return run.data().units[static_cast<std::size_t>(unit)].get();
 }
 
-file_unit& connected(int unit, std::string_view operation) {
-    file_unit* u = find(unit);
+file_unit& connected(run_context& run, int unit, std::string_view operation) {
+    file_unit* u = find(run, unit);
     if (u == nullptr) io_failure("Unit not connected", operation, unit);
     return *u;
 }
@@ -96,8 +82,8 @@ void flush_or_fail(file_unit& u, std::string_view operation, int unit) {
 
 // Closes the unit's file after writing its pending output. Returns errno or 0;
 // the unit is freed either way.
-int release(int unit) {
-    auto& slot = g_units[static_cast<std::size_t>(unit)];
+int release(run_context& run, int unit) {
+    auto& slot = run.data().units[static_cast<std::size_t>(unit)];
     if (!slot) return 0;
     int err = flush_block(*slot);
     if (::close(slot->fd) != 0 && err == 0) err = errno;
@@ -105,15 +91,16 @@ int release(int unit) {
     return err;
 }
 
-int open_file(const std::string& path, bool& created, bool& writable, open_status status) {
+int open_file(int folder, const std::string& path, bool& created, bool& writable,
+              open_status status) {
     created = false;
     writable = true;
     for (;;) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        int fd = ::openat(folder, path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd >= 0) return fd;
         int err = errno;
         if (err == ENOENT && status == open_status::unknown) {
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+            fd = ::openat(folder, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
             if (fd >= 0) {
                 created = true;
                 return fd;
@@ -122,7 +109,7 @@ int open_file(const std::string& path, bool& created, bool& writable, open_statu
             return -errno;
         }
         if (err == EACCES || err == EROFS || err == EPERM || err == ETXTBSY) {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd >= 0) {
                 writable = false;
                 return fd;
@@ -170,15 +157,15 @@ std::int64_t start_of_previous_record(file_unit& u, std::int64_t from, int unit)
 
 enum class raw_result { record, end_of_file };
 
-raw_result next_raw(int unit, std::string_view& raw, bool end_of_file_exit) {
+raw_result next_raw(run_context& run, int unit, std::string_view& raw, bool end_of_file_exit) {
     if (unit == console) {
         int err = 0;
-        if (detail::console_read(raw, err)) return raw_result::record;
+        if (detail::console_read(run.data().console, raw, err)) return raw_result::record;
         if (err != 0) io_system_failure(err, "READ", unit);
         if (end_of_file_exit) return raw_result::end_of_file;
         io_failure("Attempt to read past end of file", "READ", unit);
     }
-    file_unit& u = connected(unit, "READ");
+    file_unit& u = connected(run, unit, "READ");
     flush_or_fail(u, "READ", unit);
     switch (u.reader.next(raw)) {
         case record_reader::status::record:
@@ -196,15 +183,15 @@ raw_result next_raw(int unit, std::string_view& raw, bool end_of_file_exit) {
 
 }  // namespace
 
-bool open_unit(int unit, std::string_view name, open_status status, bool error_exit,
-               open_error* error) {
+bool open_unit(run_context& run, int unit, std::string_view name, open_status status,
+               bool error_exit, open_error* error) {
     if (unit < 0 || unit > kMaxUnit) {
         return fail_open(unit, error_exit, error, 0, "Bad unit number", {});
     }
     std::string path(trim(name));
     if (path.empty()) return fail_open(unit, error_exit, error, 0, "Bad file specification", {});
 
-    if (file_unit* u = find(unit)) {
+    if (file_unit* u = find(run, unit)) {
         // The same file only when the names agree once trailing blanks are gone:
         // a name with leading blanks is another name, opened afresh.
         if (u->name == trim_trailing(name)) {
@@ -215,12 +202,12 @@ bool open_unit(int unit, std::string_view name, open_status status, bool error_e
             }
             return true;
         }
-        if (int err = release(unit); err != 0) io_system_failure(err, "CLOSE", unit);
+        if (int err = release(run, unit); err != 0) io_system_failure(err, "CLOSE", unit);
     }
 
     bool created = false;
     bool writable = true;
-    int fd = open_file(path, created, writable, status);
+    int fd = open_file(run.data().folder, path, created, writable, status);
     if (fd < 0) return fail_open(unit, error_exit, error, -fd, {}, path);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -238,43 +225,43 @@ bool open_unit(int unit, std::string_view name, open_status status, bool error_e
     u->seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
     u->block.reserve(kOutputBlock);
     u->reader.attach(fd, u->seekable, 0);
-    g_units[static_cast<std::size_t>(unit)] = std::move(u);
+    run.data().units[static_cast<std::size_t>(unit)] = std::move(u);
     return true;
 }
 
-bool read_record(int unit, std::string_view& record, bool end_of_file_exit) {
+bool read_record(run_context& run, int unit, std::string_view& record, bool end_of_file_exit) {
     std::string_view raw;
-    if (next_raw(unit, raw, end_of_file_exit) == raw_result::end_of_file) return false;
+    if (next_raw(run, unit, raw, end_of_file_exit) == raw_result::end_of_file) return false;
     if (unit == console) {
         record = raw;  // the console reader has cooked it already
         return true;
     }
-    record = cook_record(raw, connected(unit, "READ").scratch);
+    record = detail::cook_record(raw, connected(run, unit, "READ").scratch);
     return true;
 }
 
-bool read_record_prefix(int unit, std::size_t columns, std::string_view& prefix,
+bool read_record_prefix(run_context& run, int unit, std::size_t columns, std::string_view& prefix,
                         bool end_of_file_exit) {
     std::string_view raw;
-    if (next_raw(unit, raw, end_of_file_exit) == raw_result::end_of_file) return false;
+    if (next_raw(run, unit, raw, end_of_file_exit) == raw_result::end_of_file) return false;
     if (unit == console) {
         prefix = raw.substr(0, columns);
         return true;
     }
-    prefix = cook_prefix(raw, columns, connected(unit, "READ").scratch);
+    prefix = detail::cook_prefix(raw, columns, connected(run, unit, "READ").scratch);
     return true;
 }
 
-void read_records_until(int unit, std::size_t columns,
+void read_records_until(run_context& run, int unit, std::size_t columns,
                         bool (*found)(std::string_view prefix, void* context), void* context) {
     if (unit == console) {
         std::string_view prefix;
         do
-            read_record_prefix(unit, columns, prefix, false);
+            read_record_prefix(run, unit, columns, prefix, false);
         while (!found(prefix, context));
         return;
     }
-    file_unit& u = connected(unit, "READ");
+    file_unit& u = connected(run, unit, "READ");
     flush_or_fail(u, "READ", unit);
     std::string_view raw;
     for (;;) {
@@ -288,16 +275,16 @@ void read_records_until(int unit, std::size_t columns,
                 io_failure("Attempt to read past end of file", "READ", unit);
         }
         ++u.records;
-        if (found(cook_prefix(raw, columns, u.scratch), context)) return;
+        if (found(detail::cook_prefix(raw, columns, u.scratch), context)) return;
     }
 }
 
-void write_record(int unit, std::string_view chars, bool line_end) {
+void write_record(run_context& run, int unit, std::string_view chars, bool line_end) {
     if (unit == console) {
-        detail::console_append(chars, line_end);
+        detail::console_append(run.data().console, chars, line_end);
         return;
     }
-    file_unit& u = connected(unit, "WRITE");
+    file_unit& u = connected(run, unit, "WRITE");
     if (!u.writable) io_failure("File not open for write", "WRITE", unit);
     if (u.block.empty()) u.block_start = u.reader.position();
     auto put = [&](const char* data, std::size_t size) {
@@ -327,14 +314,15 @@ void write_record(int unit, std::string_view chars, bool line_end) {
     u.reader.seek(u.block_start + static_cast<std::int64_t>(u.block.size()));
 }
 
-void end_output_statement(int unit) {
+void end_output_statement(run_context& run, int unit) {
     if (unit != console) return;
-    // Output that cannot be shown is lost: that ends the run like any failed write.
-    if (int err = detail::console_show(); err != 0) io_system_failure(err, "WRITE", console);
+    // Output that cannot be shown is lost: that fails the run like any failed write.
+    if (int err = detail::console_show(run.data().console); err != 0)
+        io_system_failure(err, "WRITE", console);
 }
 
-void rewind_unit(int unit) {
-    file_unit* u = find(unit);
+void rewind_unit(run_context& run, int unit) {
+    file_unit* u = find(run, unit);
     if (u == nullptr) return;
     flush_or_fail(*u, "REWIND", unit);
     u->reader.seek(0);
@@ -343,8 +331,8 @@ void rewind_unit(int unit) {
     u->truncate_on_write = true;
 }
 
-void backspace_unit(int unit) {
-    file_unit* u = find(unit);
+void backspace_unit(run_context& run, int unit) {
+    file_unit* u = find(run, unit);
     if (u == nullptr) return;
     flush_or_fail(*u, "BACKSPACE", unit);
     u->truncate_on_write = true;
@@ -361,21 +349,21 @@ void backspace_unit(int unit) {
     --u->records;
 }
 
-void close_unit(int unit) {
-    if (find(unit) == nullptr) return;
-    if (int err = release(unit); err != 0) io_system_failure(err, "CLOSE", unit);
+void close_unit(run_context& run, int unit) {
+    if (find(run, unit) == nullptr) return;
+    if (int err = release(run, unit); err != 0) io_system_failure(err, "CLOSE", unit);
 }
 
-int close_all_units(std::string* operation, int* unit) {
+int close_all_units(run_context& run, std::string* operation, int* unit) {
     int first_error = 0;
     for (int i = 0; i <= kMaxUnit; ++i) {
-        if (int err = release(i); err != 0 && first_error == 0) {
+        if (int err = release(run, i); err != 0 && first_error == 0) {
             first_error = err;
             if (operation != nullptr) *operation = "CLOSE";
             if (unit != nullptr) *unit = i;
         }
     }
-    if (int err = detail::console_show(); err != 0 && first_error == 0) {
+    if (int err = detail::console_show(run.data().console); err != 0 && first_error == 0) {
         first_error = err;
         if (operation != nullptr) *operation = "WRITE";
         if (unit != nullptr) *unit = console;
@@ -383,8 +371,37 @@ int close_all_units(std::string* operation, int* unit) {
     return first_error;
 }
 
-bool unit_is_connected(int unit) {
-    return find(unit) != nullptr;
+bool unit_is_connected(const run_context& run, int unit) {
+    return find(run, unit) != nullptr;
+}
+
+bool names_same_file(const run_context& run, std::string_view a, std::string_view b) {
+    struct stat sa {
+    }, sb{};
+    const int folder = run.data().folder;
+    return ::fstatat(folder, std::string(trim(a)).c_str(), &sa, 0) == 0 &&
+           ::fstatat(folder, std::string(trim(b)).c_str(), &sb, 0) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// ---------------------------------------------------------------- run context
+
+static_assert(kCurrentFolder == AT_FDCWD);
+
+run_context::run_context() : run_context(console_streams{}) {}
+
+run_context::run_context(console_streams console, int folder)
+    : data_(std::make_unique<detail::run_data>()) {
+    data_->console.input = console.input;
+    data_->console.output = console.output;
+    data_->console.error = console.error;
+    data_->folder = folder;
+}
+
+run_context::~run_context() {
+    // A run that ended without closing its files (a caller that caught a failure
+    // and went on) still keeps what it wrote.
+    (void)close_all_units(*this, nullptr, nullptr);
 }
 
 }  // namespace calver::textio

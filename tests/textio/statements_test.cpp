@@ -17,7 +17,7 @@ class Statements : public UnitTest {
     std::string written_by(Write write) {
         open_new("out.txt", 7);
         write(7);
-        close_unit(7);
+        close_unit(run, 7);
         return dir.read("out.txt");
     }
     void input(const std::string& contents) {
@@ -38,21 +38,21 @@ TEST_F(StatementsOutput, PromptsEchoesAndHeadings) {
         std::string expected;
     };
     const layout prompt("(/1x,'Vorlik calver stats list file',t45,'==> ',$)");
-    EXPECT_EQ(written_by([&](int u) { write_layout(u, prompt); }),
+    EXPECT_EQ(written_by([&](int u) { write_layout(run, u, prompt); }),
               "\n Vorlik calver stats list file" + std::string(14, ' ') + "==> ");
     const layout echo("(i3,2x,a)");
-    EXPECT_EQ(written_by([&](int u) { write_layout(u, echo, 7, std::string_view(kName80)); }),
+    EXPECT_EQ(written_by([&](int u) { write_layout(run, u, echo, 7, std::string_view(kName80)); }),
               "  7  " + kName80 + "\n");
     const layout heading("('ab',     'cd')");
-    EXPECT_EQ(written_by([&](int u) { write_layout(u, heading); }), "abcd\n");
+    EXPECT_EQ(written_by([&](int u) { write_layout(run, u, heading); }), "abcd\n");
     const layout trailing("(i3,t20,5x)");
-    EXPECT_EQ(written_by([&](int u) { write_layout(u, trailing, 1); }), "  1\n");
+    EXPECT_EQ(written_by([&](int u) { write_layout(run, u, trailing, 1); }), "  1\n");
     const layout tabs("(t5,'x',t2,'y',8x,'z')");
-    EXPECT_EQ(written_by([&](int u) { write_layout(u, tabs); }), " y  x     z\n");
+    EXPECT_EQ(written_by([&](int u) { write_layout(run, u, tabs); }), " y  x     z\n");
     const layout spline("(/4x,'A'/4x,' B'/)");
-    EXPECT_EQ(written_by([&](int u) { write_layout(u, spline); }), "\n    A\n     B\n\n");
+    EXPECT_EQ(written_by([&](int u) { write_layout(run, u, spline); }), "\n    A\n     B\n\n");
     const layout count("(/1x,'For record ',i3,':  nmods = ',i3)");
-    EXPECT_EQ(written_by([&](int u) { write_layout(u, count, 1234, 5); }),
+    EXPECT_EQ(written_by([&](int u) { write_layout(run, u, count, 1234, 5); }),
               "\n For record ***:  nmods =   5\n");
 }
 
@@ -63,7 +63,7 @@ TEST_F(StatementsOutput, ReversionAndLeftoverFields) {
     for (int i = 0; i < 100; ++i)
         row100 += "   1.500";
     EXPECT_EQ(written_by([&](int u) {
-                  output_statement s(u, rows);
+                  output_statement s(run, u, rows);
                   s.put(values.data(), 250);
                   s.finish();
               }),
@@ -75,7 +75,7 @@ TEST_F(StatementsOutput, ReversionAndLeftoverFields) {
     for (int i = 0; i < 18; ++i)
         expected += "  -0.250";
     EXPECT_EQ(written_by([&](int u) {
-                  output_statement s(u, summary);
+                  output_statement s(run, u, summary);
                   s << 1750;
                   for (int i = 0; i < 18; ++i)
                       s << -0.25f;
@@ -85,13 +85,13 @@ TEST_F(StatementsOutput, ReversionAndLeftoverFields) {
     EXPECT_EQ(expected.size(), 150u);
 
     const layout labelled("('x=',i2,' y=',i2,' end')");
-    EXPECT_EQ(written_by([&](int u) { write_layout(u, labelled, 1); }), "x= 1 y=\n");
+    EXPECT_EQ(written_by([&](int u) { write_layout(run, u, labelled, 1); }), "x= 1 y=\n");
 }
 
 TEST_F(StatementsOutput, TextFieldWidths) {
     const layout narrow("(a3,'|',a6,'|')");
     EXPECT_EQ(written_by([&](int u) {
-                  write_layout(u, narrow, std::string_view("abcdef"), std::string_view("xy"));
+                  write_layout(run, u, narrow, std::string_view("abcdef"), std::string_view("xy"));
               }),
               "abc|    xy|\n");
 }
@@ -101,7 +101,8 @@ TEST_F(StatementsInput, RunFileLineOnAShortRecord) {
     const layout line("(i6,t29,i3,i6,t127,f7.3,f8.3,2f7.3,2f8.3)");
     std::int32_t gpt = -1, mod = -1, year = -1;
     float v[6] = {9, 9, 9, 9, 9, 9};
-    ASSERT_TRUE(read_layout(kUnit, line, true, gpt, mod, year, v[0], v[1], v[2], v[3], v[4], v[5]));
+    ASSERT_TRUE(
+        read_layout(run, kUnit, line, true, gpt, mod, year, v[0], v[1], v[2], v[3], v[4], v[5]));
     EXPECT_EQ(gpt, 7);
     EXPECT_EQ(mod, 3);
     EXPECT_EQ(year, 1750);
@@ -119,7 +120,7 @@ TEST_F(StatementsInput, ReversionReadsFurtherRecords) {
     const layout rows("(100f8.3)");
     std::vector<float> v(150, 9.0f);
     {
-        input_statement s(kUnit, rows, false);
+        input_statement s(run, kUnit, rows, false);
         for (int i = 0; i < 12; ++i)
             s.read(v[static_cast<std::size_t>(i)]);
         s.finish();
@@ -128,7 +129,7 @@ TEST_F(StatementsInput, ReversionReadsFurtherRecords) {
     EXPECT_EQ(v[1], 2.0f);
     EXPECT_EQ(v[11], 0.0f);  // beyond the end of the short record
     {
-        input_statement s(kUnit, rows, false);
+        input_statement s(run, kUnit, rows, false);
         for (auto& x : v)
             s.read(x);
         s.finish();
@@ -146,7 +147,7 @@ TEST_F(StatementsInput, CommaEndsANumericFieldEarly) {
     const layout two("(f8.3,f8.3,i4)");
     float a = 9, b = 9;
     std::int32_t c = 9;
-    ASSERT_TRUE(read_layout(kUnit, two, false, a, b, c));
+    ASSERT_TRUE(read_layout(run, kUnit, two, false, a, b, c));
     EXPECT_EQ(a, 0.001f);
     EXPECT_EQ(b, 0.005f);
     EXPECT_EQ(c, 12);
@@ -157,25 +158,20 @@ TEST_F(StatementsInput, TextTargetsArePaddedOrCut) {
     input("short.txt\n" + long_line + "\n");
     text_buffer<80> name;
     name.assign(std::string(80, '#'));
-    ASSERT_TRUE(read_layout(kUnit, layout("(a)"), true, name));
+    ASSERT_TRUE(read_layout(run, kUnit, layout("(a)"), true, name));
     EXPECT_EQ(name.view(), "short.txt" + std::string(71, ' '));
-    ASSERT_TRUE(read_layout(kUnit, layout("(a)"), true, name));
+    ASSERT_TRUE(read_layout(run, kUnit, layout("(a)"), true, name));
     EXPECT_EQ(name.view(), long_line.substr(0, 80));
-    EXPECT_FALSE(read_layout(kUnit, layout("(a)"), true, name));
+    EXPECT_FALSE(read_layout(run, kUnit, layout("(a)"), true, name));
 }
 
 TEST_F(StatementsInput, InternalRecordReadsSixColumns) {
     std::int32_t value = 0;
     read_layout_internal("    42", layout("(i6)"), value);
     EXPECT_EQ(value, 42);
-    EXPECT_EXIT(
-        {
-            with_closed_input();
-            read_layout_internal("  12.0", layout("(i6)"), value);
-        },
-        ::testing::ExitedWithCode(255),
-        "^\\? calver_summary run-time error\n\\? Illegal character in numeric input\n"
-        "\\? READ\\(UNIT=INTERNAL,...\n$");
+    EXPECT_EQ(failure_of([&] { read_layout_internal("  12.0", layout("(i6)"), value); }),
+              "? calver_summary run-time error\n? Illegal character in numeric input\n"
+              "? READ(UNIT=INTERNAL,...\n");
 }
 
 TEST_F(FreeFormInteger, AcceptedForms) {
@@ -191,9 +187,9 @@ TEST_F(FreeFormInteger, AcceptedForms) {
     for (const auto& r : rows) {
         input(r.typed);
         std::int32_t value = 5;
-        read_free_integer(kUnit, value);
+        read_free_integer(run, kUnit, value);
         EXPECT_EQ(value, r.expected) << r.typed;
-        close_unit(kUnit);
+        close_unit(run, kUnit);
     }
 }
 
@@ -201,25 +197,17 @@ TEST_F(FreeFormInteger, RejectedForms) {
     for (std::string typed : {"1.5\n", "12a\n", "x\n", "99999999999\n", "0*4\n", "a*4\n"}) {
         input(typed);
         std::int32_t value = 5;
-        EXPECT_EXIT(
-            {
-                with_closed_input();
-                read_free_integer(kUnit, value);
-            },
-            ::testing::ExitedWithCode(255),
-            "^\\? calver_summary run-time error\n\\? Illegal character in numeric input\n"
-            "\\? READ\\(UNIT=9,...\n$")
+        EXPECT_EQ(failure_of([&] { read_free_integer(run, kUnit, value); }),
+                  "? calver_summary run-time error\n? Illegal character in numeric input\n"
+                  "? READ(UNIT=9,...\n")
             << typed;
-        close_unit(kUnit);
+        close_unit(run, kUnit);
     }
     input("\n   \n");
     std::int32_t value = 5;
-    EXPECT_EXIT(
-        {
-            with_closed_input();
-            read_free_integer(kUnit, value);
-        },
-        ::testing::ExitedWithCode(255), "Attempt to read past end of file");
+    EXPECT_EQ(failure_of([&] { read_free_integer(run, kUnit, value); }),
+              "? calver_summary run-time error\n? Attempt to read past end of file\n"
+              "? READ(UNIT=9,...\n");
 }
 
 TEST(Blank, ClearsEveryPosition) {

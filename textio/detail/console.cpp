@@ -1,29 +1,14 @@
-#include "textio/console.hpp"
+#include "textio/detail/console.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "textio/record_reader.hpp"
+#include "textio/detail/record_reader.hpp"
+#include "textio/detail/run_data.hpp"
 
 namespace calver::textio::detail {
-namespace {
-
-struct console_state {
-    std::string pending;
-    bool at_line_start = true;
-    bool reader_attached = false;
-    record_reader reader;
-    std::string scratch;
-};
-
-console_state& state() {
-    static console_state s;
-    return s;
-}
-
-}  // namespace
 
 int write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -39,8 +24,7 @@ int write_all(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-void console_append(std::string_view chars, bool line_end) {
-    auto& s = state();
+void console_append(console_state& s, std::string_view chars, bool line_end) {
     if (std::memchr(chars.data(), '\r', chars.size()) == nullptr) {
         s.pending.append(chars);
     } else {
@@ -50,23 +34,21 @@ void console_append(std::string_view chars, bool line_end) {
     if (line_end) s.pending.push_back('\n');
 }
 
-int console_show() {
-    auto& s = state();
+int console_show(console_state& s) {
     if (s.pending.empty()) return 0;
     s.at_line_start = s.pending.back() == '\n';
-    int err = write_all(STDOUT_FILENO, s.pending.data(), s.pending.size());
+    int err = write_all(s.output, s.pending.data(), s.pending.size());
     s.pending.clear();
     return err;
 }
 
-bool console_read(std::string_view& line, int& error_number) {
-    auto& s = state();
-    if (int err = console_show(); err != 0) {
+bool console_read(console_state& s, std::string_view& line, int& error_number) {
+    if (int err = console_show(s); err != 0) {
         error_number = err;
         return false;
     }
     if (!s.reader_attached) {
-        s.reader.attach(STDIN_FILENO, false, 0);
+        s.reader.attach(s.input, false, 0);
         s.reader_attached = true;
     }
     std::string_view raw;
@@ -85,8 +67,8 @@ bool console_read(std::string_view& line, int& error_number) {
     return false;
 }
 
-bool console_at_line_start() {
-    return state().at_line_start;
+bool console_at_line_start(const console_state& s) {
+    return s.at_line_start;
 }
 
 }  // namespace calver::textio::detail

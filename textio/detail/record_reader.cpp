@@ -1,11 +1,11 @@
-#include "textio/record_reader.hpp"
+#include "textio/detail/record_reader.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace calver::textio {
+namespace calver::textio::detail {
 
 void record_reader::attach(int fd, bool seekable, std::int64_t position) {
     fd_ = fd;
@@ -115,4 +115,4 @@ std::string_view cook_record(std::string_view raw, std::string& scratch) {
     return cook_prefix(raw, std::string::npos, scratch);
 }
 
-}  // namespace calver::textio
+}  // namespace calver::textio::detail

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace calver::textio {
+namespace calver::textio::detail {
 
 class record_reader {
   public:
@@ -69,4 +69,4 @@ std::string_view cook_record(std::string_view raw, std::string& scratch);
 // cooking only as much of `raw` as those columns need.
 std::string_view cook_prefix(std::string_view raw, std::size_t columns, std::string& scratch);
 
-}  // namespace calver::textio
+}  // namespace calver::textio::detail

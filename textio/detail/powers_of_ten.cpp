@@ -1,6 +1,6 @@
-#include "textio/powers_of_ten.hpp"
+#include "textio/detail/powers_of_ten.hpp"
 
-namespace calver::textio {
+namespace calver::textio::detail {
 
 // The double nearest to each power of ten; the compiler rounds every literal
 // correctly, and 1e0 to 1e22 are exact.
@@ -31,4 +31,4 @@ const double powers_of_ten[309] = {
     1e299, 1e300, 1e301, 1e302, 1e303, 1e304, 1e305, 1e306, 1e307, 1e308,
 };
 
-}  // namespace calver::textio
+}  // namespace calver::textio::detail
