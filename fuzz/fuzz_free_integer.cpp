@@ -1,7 +1,7 @@
 // Fuzzes the free-form integer read. The fuzz input is the whole content of a
 // file; read_free_integer reads from a unit connected to it. The records are
 // first cooked and scanned with parse_free_integer; the read runs only when no
-// record would end the run (an illegal value, or the end of the file before a
+// record would fail the run (an illegal value, or the end of the file before a
 // value), and must then leave exactly the target that the scan predicts.
 
 #include <unistd.h>
@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "field_checks.hpp"
-#include "run_end_trap.hpp"
 #include "textio/free_integer.hpp"
 #include "textio/statements.hpp"
 #include "textio/units.hpp"
@@ -49,7 +48,7 @@ std::string cook(std::string_view raw) {
 }
 
 // What the read should leave in a target that held kUntouched; false when the
-// read would end the run instead.
+// read would fail the run instead.
 bool predict(std::string_view contents, std::int32_t& expected) {
     std::size_t start = 0;
     while (start < contents.size()) {
@@ -79,7 +78,6 @@ void remove_input_file() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    calver::fuzz::detach_console_input();
     auto folder = std::filesystem::temp_directory_path() /
                   ("calver_fuzz_free_integer." + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -89,7 +87,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    calver::fuzz::run_end_trap trap;
     std::string_view contents(reinterpret_cast<const char*>(data), size);
     std::int32_t expected = kUntouched;
     if (!predict(contents, expected)) return 0;
@@ -98,10 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file(g_input_path, std::ios::binary | std::ios::trunc);
         file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     }
-    calver::textio::open_unit(kInputUnit, g_input_path, calver::textio::open_status::unknown);
+    calver::textio::run_context run;
+    calver::textio::open_unit(run, kInputUnit, g_input_path, calver::textio::open_status::unknown);
     std::int32_t target = kUntouched;
-    calver::textio::read_free_integer(kInputUnit, target);
-    calver::textio::close_unit(kInputUnit);
+    calver::textio::read_free_integer(run, kInputUnit, target);
+    calver::textio::close_unit(run, kInputUnit);
     require(target == expected, "the free-form read leaves the target its scan predicts",
             contents.substr(0, 80));
     return 0;

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "field_checks.hpp"
-#include "run_end_trap.hpp"
 #include "textio/fields.hpp"
 
 namespace {
@@ -68,13 +67,7 @@ void check_field_text(std::string_view text, int width) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    calver::fuzz::detach_console_input();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    calver::fuzz::run_end_trap trap;
     if (size >= 4) {
         std::int32_t value;
         std::memcpy(&value, data, sizeof value);

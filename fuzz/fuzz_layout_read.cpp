@@ -2,7 +2,7 @@
 // record with the run-file line layout, the extraction-table row layout and the
 // replicate-row layout. Every field is first converted with the pure field
 // functions; the statement runs only when all convert (a failed conversion
-// ends the run), and must then yield exactly the same values.
+// fails the run), and must then yield exactly the same values.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,6 @@
 
 #include "field_checks.hpp"
 #include "record_fields.hpp"
-#include "run_end_trap.hpp"
 #include "textio/fields.hpp"
 #include "textio/layout.hpp"
 #include "textio/real_field.hpp"
@@ -150,13 +149,7 @@ void check_extraction_row(const std::vector<field_value>& line) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    calver::fuzz::detach_console_input();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    calver::fuzz::run_end_trap trap;
     std::string_view record(reinterpret_cast<const char*>(data), size);
 
     check_record_number_columns(record);

@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "field_checks.hpp"
-#include "run_end_trap.hpp"
 #include "textio/real_field.hpp"
 
 namespace {
@@ -121,13 +120,7 @@ void check_field_text(std::string_view text, int decimals) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    calver::fuzz::detach_console_input();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    calver::fuzz::run_end_trap trap;
     if (size < 4) return 0;
     float value;
     std::memcpy(&value, data, sizeof value);

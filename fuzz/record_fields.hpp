@@ -1,7 +1,7 @@
 #pragma once
 // The fields that one input statement takes from one record, found without
 // converting them: lets a fuzz target check every field with the pure field
-// functions before it runs the statement, whose failed conversion ends the run.
+// functions before it runs the statement, whose failed conversion fails the run.
 
 #include <string_view>
 #include <vector>
