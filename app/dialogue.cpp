@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "textio/run_end.hpp"
@@ -16,6 +18,20 @@ const layout kCount("(/1x,'Vorlik calver stats files to be read in: ',i5)");
 const layout kRecordPrompt("(/1x,'Enter the record to process',t45,'==> ',$)");
 const layout kNoTableName(
     "(1x,'The list-file name leaves no room for a distinct extraction-table name.')");
+const layout kNameCut("(1x,'The list-file name is longer than 80 characters and was cut to: ',a)");
+
+// Reads one line of `unit` into `name` as "(a)" reads it into 80 characters;
+// returns false at the end of the file (with `end_of_file_exit`). `cut` tells
+// whether the line held more than a name can: non-blanks past column 80.
+bool read_name_line(textio::run_context& run, int unit, bool end_of_file_exit, name_buffer& name,
+                    bool& cut) {
+    line_buffer line;
+    if (!textio::read_layout(run, unit, kWholeLine, end_of_file_exit, line)) return false;
+    std::string_view text = line.trimmed();
+    cut = text.size() > static_cast<std::size_t>(kNameLength);
+    name.assign(text.substr(0, std::min(text.size(), static_cast<std::size_t>(kNameLength))));
+    return true;
+}
 
 // Asks until a list file opens and yields a distinct extraction-table name;
 // the table must never be opened on the list file itself, whatever the names
@@ -24,8 +40,11 @@ void open_list_file(textio::run_context& run, name_buffer& list_name, name_buffe
     for (;;) {
         textio::blank(list_name);
         textio::write_layout(run, console, kListPrompt);
-        textio::read_layout(run, console, kWholeLine, false, list_name);
+        bool cut = false;
+        read_name_line(run, console, false, list_name, cut);
         if (!textio::open_unit(run, kListUnit, list_name.view(), textio::open_status::old, true)) {
+            // A missing name brings the prompt back silently; a cut one says why.
+            if (cut) textio::write_layout(run, console, kNameCut, list_name.trimmed());
             continue;
         }
         if (derive_table_name(list_name, table_name) &&
@@ -40,18 +59,20 @@ void open_list_file(textio::run_context& run, name_buffer& list_name, name_buffe
 }  // namespace
 
 void run_dialogue(textio::run_context& run, run_request& request) {
-    name_buffer fname;  // the list file's name, then each list line in turn
-    open_list_file(run, fname, request.table_name);
+    open_list_file(run, request.list_name, request.table_name);
     textio::open_unit(run, kTableUnit, request.table_name.view(), textio::open_status::unknown);
 
+    name_buffer fname;  // each list line in turn
     request.nfiles = 0;
     for (;;) {
         textio::blank(fname);
-        if (!textio::read_layout(run, kListUnit, kWholeLine, true, fname)) break;
+        bool cut = false;
+        if (!read_name_line(run, kListUnit, true, fname, cut)) break;
         if (request.nfiles == kMaxRunFiles) {
             textio::io_failure("The list file names more than 32 run files; the limit is 32",
                                "READ", kListUnit);
         }
+        request.runfile_cut[request.nfiles] = cut;
         name_buffer& entry = request.runfiles[request.nfiles++];
         textio::blank(entry);
         entry.assign(fname.trimmed());

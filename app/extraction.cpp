@@ -1,8 +1,10 @@
 #include <string>
 
+#include "app/hints.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "textio/fields.hpp"
+#include "textio/real_field.hpp"
 #include "textio/run_end.hpp"
 #include "textio/statements.hpp"
 
@@ -28,17 +30,49 @@ struct extraction_row {
     float stats[kStatistics] = {};
 };
 
+bool is_end_of_file(const textio::run_failure& failure) {
+    return failure.message() == "Attempt to read past end of file";
+}
+
+// Where the phase stands in the current run file, for the hint of a failure.
+struct file_position {
+    int file = 0;            // position in the list, from 0
+    std::int64_t line = 0;   // the line last read, from 1
+    std::string columns;     // columns 1 to 6 of that line, during the scan
+    std::int32_t model = 0;  // the model number of a block line above the limit
+};
+
 // Reads lines until one carries the record number in columns 1 to 6. Only those
 // six columns are looked at: the scan runs over whole multi-gigabyte files.
-void scan_to_record(textio::run_context& run, std::int32_t irec) {
-    textio::read_records_until(run, kWorkUnit, kRecordColumns, [irec](std::string_view columns) {
-        // Columns 1 to 6 read with "(i6)", as from the line buffer.
-        std::int32_t gpt = 0;
-        if (!textio::parse_integer_columns(columns, kRecordColumns, gpt)) {
-            textio::io_failure("Illegal character in numeric input", "READ", textio::internal_unit);
-        }
-        return gpt == irec;
-    });
+void scan_to_record(textio::run_context& run, std::int32_t irec, file_position& at) {
+    std::int64_t line = at.line;
+    try {
+        textio::read_records_until(
+            run, kWorkUnit, kRecordColumns, [irec, &line, &at](std::string_view columns) {
+                ++line;
+                // Columns 1 to 6 read with "(i6)", as from the line buffer.
+                std::int32_t gpt = 0;
+                if (!textio::parse_integer_columns(columns, kRecordColumns, gpt)) {
+                    at.columns.assign(columns);
+                    textio::io_failure("Illegal character in numeric input", "READ",
+                                       textio::internal_unit);
+                }
+                return gpt == irec;
+            });
+    } catch (...) {
+        at.line = line;
+        throw;
+    }
+    at.line = line;
+}
+
+// Whether the 8 columns of an f8.3 field show `value` as asterisks. Values well
+// inside the field's range are told at once; the rest are formatted to see.
+bool too_wide_for_table(float value) {
+    if (value > -999.0f && value < 9999.0f) return false;
+    char field[8];
+    textio::format_real(value, 8, 3, field);
+    return field[0] == '*';
 }
 
 bool read_block_line(textio::run_context& run, extraction_row& row) {
@@ -47,25 +81,75 @@ bool read_block_line(textio::run_context& run, extraction_row& row) {
                                v[1], v[2], v[3], v[4], v[5]);
 }
 
-void copy_block(textio::run_context& run, std::int32_t irec, int& nmods) {
+void copy_block(textio::run_context& run, std::int32_t irec, file_position& at,
+                extraction_result& result) {
     extraction_row row;
-    while (read_block_line(run, row)) {
+    // The record's first line is read again after the step back.
+    --at.line;
+    for (;;) {
+        ++at.line;
+        if (!read_block_line(run, row)) break;
         if (row.gpt != irec) {
             textio::close_unit(run, kWorkUnit);
             return;
         }
         if (row.mod > kMaxModels) {
+            at.model = row.mod;
             textio::io_failure("Model number " + std::to_string(row.mod) + " of record " +
                                    std::to_string(irec) + " is above the limit of 100 models",
                                "READ", kWorkUnit);
         }
         const float* v = row.stats;
+        if (!result.first_too_wide.found) {
+            for (int s = 0; s < kStatistics; ++s) {
+                if (too_wide_for_table(v[s])) {
+                    result.first_too_wide = {true, at.file, at.line, s, v[s]};
+                    break;
+                }
+            }
+        }
         textio::write_layout(run, kTableUnit, kTableRow, row.gpt, row.mod, row.ifyr, v[0], v[1],
                              v[2], v[3], v[4], v[5]);
-        if (row.mod > nmods) nmods = row.mod;
+        if (row.mod > result.nmods) result.nmods = row.mod;
     }
     // The block ran to the end of the file: the unit stays connected until the
     // next open on it.
+}
+
+enum class stage { open, header, scan, block };
+
+// The hint for a failure met at `where` in run file `at.file`.
+std::string hint_for(textio::run_context& run, const run_request& request, const file_position& at,
+                     stage where, const textio::run_failure& failure) {
+    std::string_view name = request.runfiles[at.file].trimmed();
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    std::string_view list = request.list_name.trimmed();
+    list.remove_prefix(std::min(list.find_first_not_of(' '), list.size()));
+    const int list_line = at.file + 1;
+    switch (where) {
+        case stage::open:
+            if (request.runfile_cut[at.file]) return hint_run_file_name_cut(list_line, list, name);
+            if (name.empty()) return hint_blank_list_line(list_line, list);
+            return hint_run_file_not_opened(
+                name, list_line, name.front() == '/' ? std::string() : textio::folder_path(run));
+        case stage::header:
+            return is_end_of_file(failure) ? hint_no_header(name) : std::string();
+        case stage::scan:
+            if (is_end_of_file(failure)) return hint_record_not_found(request.irec, name);
+            if (failure.unit() == textio::internal_unit) {
+                return hint_no_record_number(name, at.line, at.columns);
+            }
+            return {};
+        case stage::block:
+            if (failure.message().rfind("Model number", 0) == 0) {
+                return hint_model_above_limit(request.irec, name, at.line, at.model);
+            }
+            if (failure.message() == "Illegal character in numeric input") {
+                return hint_bad_block_field(request.irec, name, at.line);
+            }
+            return {};
+    }
+    return {};
 }
 
 }  // namespace
@@ -76,21 +160,37 @@ extraction_result extract_records(textio::run_context& run, const run_request& r
     name_buffer fname;
     line_buffer line;
     for (int k = 0; k < request.nfiles; ++k) {
-        textio::blank(fname);
-        fname.assign(request.runfiles[k].trimmed());
-        textio::open_unit(run, kWorkUnit, fname.view(), textio::open_status::old);
-        textio::write_layout(run, console, kOpened, fname);
+        file_position at;
+        at.file = k;
+        stage where = stage::open;
+        try {
+            textio::blank(fname);
+            fname.assign(request.runfiles[k].trimmed());
+            textio::open_unit(run, kWorkUnit, fname.view(), textio::open_status::old);
+            textio::write_layout(run, console, kOpened, fname);
 
-        textio::blank(line);
-        textio::read_layout(run, kWorkUnit, kWholeLine, false, line);  // header, ignored
-        scan_to_record(run, request.irec);
-        textio::backspace_unit(run, kWorkUnit);
-        copy_block(run, request.irec, result.nmods);
+            where = stage::header;
+            textio::blank(line);
+            textio::read_layout(run, kWorkUnit, kWholeLine, false, line);  // header, ignored
+            at.line = 1;
+            where = stage::scan;
+            scan_to_record(run, request.irec, at);
+            textio::backspace_unit(run, kWorkUnit);
+            where = stage::block;
+            copy_block(run, request.irec, at, result);
+        } catch (textio::run_failure& failure) {
+            failure.hint = hint_for(run, request, at, where, failure);
+            throw;
+        }
     }
     textio::write_layout(run, console, kModelCount, request.irec, result.nmods);
     if (result.nmods == 0) {
-        textio::io_failure("No model rows were found for record " + std::to_string(request.irec),
-                           "READ", kTableUnit);
+        textio::run_failure failure(
+            textio::kRunTimeErrorHeader,
+            "No model rows were found for record " + std::to_string(request.irec), "READ",
+            kTableUnit);
+        failure.hint = hint_no_models(request.irec);
+        throw failure;
     }
     return result;
 }

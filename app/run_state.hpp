@@ -33,22 +33,36 @@ struct value_matrix {
 // The dialogue's result: what to summarise. The extraction table is created
 // and open on unit 8.
 struct run_request {
+    name_buffer list_name;
     name_buffer table_name;
     name_buffer runfiles[kMaxRunFiles];
+    bool runfile_cut[kMaxRunFiles] = {};  // its list line was longer than a name
     int nfiles = 0;
     std::int32_t irec = 0;
+};
+
+// Where a value was met that the extraction table's 8 columns cannot show.
+struct value_too_wide {
+    bool found = false;
+    int file = 0;           // position in the list, from 0
+    std::int64_t line = 0;  // line of that run file, from 1
+    int statistic = 0;      // from 0
+    float value = 0.0f;
 };
 
 // Record extraction's result: the model count, the largest MOD copied. The
 // extraction table is complete and still open on unit 8.
 struct extraction_result {
     int nmods = 0;
+    value_too_wide first_too_wide;  // the later table read fails on it
 };
 
 // The per-statistic tables' result: each model's year, as the last group that
-// reached the model's position left it. The six tables are on disk.
+// reached the model's position left it, and how many replicate rows each
+// table holds. The six tables are on disk.
 struct model_years {
     int nmods = 0;
+    int groups = 0;
     std::int32_t iyr[kMaxModels] = {};
 };
 

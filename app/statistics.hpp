@@ -14,6 +14,10 @@ inline constexpr std::array<std::string_view, kStatistics> kTableNames = {
     "TOLK_CalVer_Stats_VRRQ.txt", "TOLK_CalVer_Stats_VRE.txt",  "TOLK_CalVer_Stats_VCE.txt",
 };
 
+inline constexpr std::array<std::string_view, kStatistics> kStatisticNames = {
+    "CRSQ", "CVRE", "VRSQ", "VRRQ", "VRE", "VCE",
+};
+
 inline constexpr std::string_view kSummaryName = "Vorlik_CalVer_Stats_Summary.txt";
 
 // File units of a run.

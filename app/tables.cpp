@@ -64,6 +64,7 @@ void write_table(textio::run_context& run, int statistic, model_years& years) {
         row.finish();
         ++irow;
     }
+    years.groups = irow - 1;
     textio::close_unit(run, kWorkUnit);
     textio::rewind_unit(run, kTableUnit);
 }

@@ -384,6 +384,22 @@ bool names_same_file(const run_context& run, std::string_view a, std::string_vie
            sa.st_ino == sb.st_ino;
 }
 
+std::string folder_path(const run_context& run) {
+    const int folder = run.data().folder;
+    std::string path(4096, '\0');
+    if (folder == AT_FDCWD) {
+        if (::getcwd(path.data(), path.size()) == nullptr) return {};
+        path.resize(std::strlen(path.c_str()));
+        return path;
+    }
+    // Linux names an open folder by its descriptor's link.
+    std::string link = "/proc/self/fd/" + std::to_string(folder);
+    ssize_t n = ::readlink(link.c_str(), path.data(), path.size());
+    if (n <= 0) return {};
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+}
+
 // ---------------------------------------------------------------- run context
 
 static_assert(kCurrentFolder == AT_FDCWD);

@@ -85,4 +85,8 @@ bool unit_is_connected(const run_context& run, int unit);
 // same existing file, resolved as the run resolves names: through links too.
 bool names_same_file(const run_context& run, std::string_view a, std::string_view b);
 
+// The folder that the run resolves relative names against, as a path for
+// messages (empty when the system cannot tell).
+std::string folder_path(const run_context& run);
+
 }  // namespace calver::textio

@@ -1,0 +1,89 @@
+#include "app/hints.hpp"
+
+#include <cstdio>
+
+namespace calver::app {
+namespace {
+
+std::string hint(std::string_view text) {
+    std::string line(kHintPrefix);
+    line.append(text);
+    return line;
+}
+
+std::string str(std::int64_t n) {
+    return std::to_string(n);
+}
+
+}  // namespace
+
+std::string hint_record_not_found(std::int32_t record, std::string_view run_file) {
+    return hint("record " + str(record) + " was not found in " + std::string(run_file) +
+                " (searched to its end)");
+}
+
+std::string hint_no_header(std::string_view run_file) {
+    return hint(std::string(run_file) + " is empty: it has not even a header line");
+}
+
+std::string hint_no_record_number(std::string_view run_file, std::int64_t line,
+                                  std::string_view columns) {
+    return hint(std::string(run_file) + " line " + str(line) + ": columns 1-6 (\"" +
+                std::string(columns) + "\") do not hold a record number");
+}
+
+std::string hint_bad_block_field(std::int32_t record, std::string_view run_file,
+                                 std::int64_t line) {
+    return hint(std::string(run_file) + " line " + str(line) + ": a field of record " +
+                str(record) + " (MOD, IFYR or one of the six statistics) is not a number");
+}
+
+std::string hint_model_above_limit(std::int32_t record, std::string_view run_file,
+                                   std::int64_t line, std::int32_t model) {
+    return hint(std::string(run_file) + " line " + str(line) + ": record " + str(record) +
+                " has model number " + str(model) + "; at most 100 models are allowed");
+}
+
+std::string hint_no_models(std::int32_t record) {
+    return hint("record " + str(record) +
+                " has no line with a model number of 1 or more in the listed files");
+}
+
+std::string hint_too_few_groups(std::int32_t record, int groups, int needed) {
+    return hint("record " + str(record) + " has " + str(groups) +
+                " complete replicate groups in the listed files; " + str(needed) + " are needed");
+}
+
+std::string hint_run_file_not_opened(std::string_view run_file, int list_line,
+                                     std::string_view folder) {
+    std::string text = "run file " + std::string(run_file) + " (line " + str(list_line) +
+                       " of the list) could not be opened";
+    if (!folder.empty()) {
+        text += " in " + std::string(folder) +
+                "; relative names are relative to the current folder, not the list file's";
+    }
+    return hint(text);
+}
+
+std::string hint_blank_list_line(int list_line, std::string_view list_file) {
+    return hint("line " + str(list_line) + " of the list file " + std::string(list_file) +
+                " is blank; every line of the list must name a run file");
+}
+
+std::string hint_run_file_name_cut(int list_line, std::string_view list_file,
+                                   std::string_view kept) {
+    return hint("line " + str(list_line) + " of the list file " + std::string(list_file) +
+                " is longer than 80 characters; the run file name was cut to \"" +
+                std::string(kept) + "\"");
+}
+
+std::string hint_value_too_wide(std::int32_t record, std::string_view run_file, std::int64_t line,
+                                std::string_view statistic, float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(value));
+    return hint("record " + str(record) + ", " + std::string(run_file) + " line " + str(line) +
+                ": " + std::string(statistic) + " " + text +
+                " does not fit the 8 columns of the extraction table, which shows it as ********");
+}
+
+}  // namespace calver::app

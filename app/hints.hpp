@@ -1,0 +1,33 @@
+#pragma once
+// The hint line of a failed run: one sentence in the user's terms, shown on
+// standard error before the three lines of the failure. Each names the cause
+// as far as the program knows it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace calver::app {
+
+// Every hint starts with the program's name, so that it stands out in a log.
+inline constexpr std::string_view kHintPrefix = "calver_summary: ";
+
+std::string hint_record_not_found(std::int32_t record, std::string_view run_file);
+std::string hint_no_header(std::string_view run_file);
+std::string hint_no_record_number(std::string_view run_file, std::int64_t line,
+                                  std::string_view columns);
+std::string hint_bad_block_field(std::int32_t record, std::string_view run_file, std::int64_t line);
+std::string hint_model_above_limit(std::int32_t record, std::string_view run_file,
+                                   std::int64_t line, std::int32_t model);
+std::string hint_no_models(std::int32_t record);
+std::string hint_too_few_groups(std::int32_t record, int groups, int needed);
+// `folder` is where a relative name was looked up; empty for an absolute name.
+std::string hint_run_file_not_opened(std::string_view run_file, int list_line,
+                                     std::string_view folder);
+std::string hint_blank_list_line(int list_line, std::string_view list_file);
+std::string hint_run_file_name_cut(int list_line, std::string_view list_file,
+                                   std::string_view kept);
+std::string hint_value_too_wide(std::int32_t record, std::string_view run_file, std::int64_t line,
+                                std::string_view statistic, float value);
+
+}  // namespace calver::app
