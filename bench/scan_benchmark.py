@@ -14,7 +14,12 @@ peak resident memory of calver_summary. A second scenario puts the largest
 record the program accepts (100 models, 2500 replicate groups) near the start of
 the files, so that the table and summary phases dominate.
 
+With --baseline PROGRAM a second build of calver_summary (an older commit,
+say) is timed in the same rotation over the same files, so that a change can
+be compared with what it replaces in one run on one machine state.
+
 Usage: python3 bench/scan_benchmark.py [--sizes 0.25G,1G,4G] [--repeats 5]
+                                       [--baseline PROGRAM] [--no-largest]
 """
 
 import argparse
@@ -72,7 +77,7 @@ def warm(files):
                 pass
 
 
-def measure(folder, repeats):
+def measure(folder, repeats, baseline=None):
     files = run_files(folder)
     warm(files)
     answers = f"{LIST}\n{RECORD}\n\n"
@@ -81,6 +86,8 @@ def measure(folder, repeats):
         "wc -l": lambda: timed(["wc", "-l"] + files, folder),
         "awk": lambda: timed(["awk", f"$1 == {RECORD}"] + files, folder),
     }
+    if baseline:
+        commands["baseline"] = lambda: timed([baseline], folder, answers)
     times = {name: [] for name in commands}
     peak = 0
     for _ in range(repeats):
@@ -110,23 +117,33 @@ def main():
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("--files", type=int, default=8)
     parser.add_argument("--workdir", default=os.path.join(ROOT, "build", "bench-data"))
+    parser.add_argument("--baseline", help="another calver_summary to time beside this one")
+    parser.add_argument("--no-largest", action="store_true", help="skip the largest-record run")
     args = parser.parse_args()
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
     build()
     folder = os.path.join(args.workdir, "set")
 
     print(f"Scan-heavy: record {RECORD} (12 models, 2400 replicates) at the end of "
           f"{args.files} files; medians of {args.repeats} runs, page cache warm")
     print(f"{'size':>9} {'calver_summary':>15} {'wc -l':>8} {'awk':>8} "
-          f"{'/wc':>6} {'awk/':>6} {'GB/s':>6} {'peak RSS':>10}")
+          f"{'/wc':>6} {'awk/':>6} {'GB/s':>6} {'peak RSS':>10}"
+          + (f" {'baseline':>9} {'/wc':>6}" if baseline else ""))
     for text in args.sizes.split(","):
         total = generate(folder, ["--files", str(args.files), "--total-size",
                                   str(size_bytes(text)), "--record-position", "end"])
-        medians, peak = measure(folder, args.repeats)
+        medians, peak = measure(folder, args.repeats, baseline)
         ours, wc, awk = medians["calver_summary"], medians["wc -l"], medians["awk"]
-        print(f"{total / 2**30:8.2f}G {ours:14.3f}s {wc:7.3f}s {awk:7.3f}s "
-              f"{ours / wc:6.2f} {awk / ours:6.1f} {total / ours / 1e9:6.2f} "
-              f"{peak / 1024:8.1f}MB", flush=True)
+        line = (f"{total / 2**30:8.2f}G {ours:14.3f}s {wc:7.3f}s {awk:7.3f}s "
+                f"{ours / wc:6.2f} {awk / ours:6.1f} {total / ours / 1e9:6.2f} "
+                f"{peak / 1024:8.1f}MB")
+        if baseline:
+            line += f" {medians['baseline']:8.3f}s {medians['baseline'] / wc:6.2f}"
+        print(line, flush=True)
     shutil.rmtree(folder, ignore_errors=True)
+    if args.no_largest:
+        shutil.rmtree(args.workdir, ignore_errors=True)
+        return
 
     total = generate(folder, ["--files", str(args.files), "--records", "3", "--models", "100",
                               "--replicates", "2500", "--record-position", "start"])
