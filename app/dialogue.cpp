@@ -58,25 +58,29 @@ void open_list_file(textio::run_context& run, name_buffer& list_name, name_buffe
 
 }  // namespace
 
+bool read_list_entry(textio::run_context& run, run_request& request) {
+    name_buffer fname;
+    bool cut = false;
+    if (!read_name_line(run, kListUnit, true, fname, cut)) return false;
+    if (request.nfiles == kMaxRunFiles) {
+        textio::io_failure("The list file names more than 32 run files; the limit is 32", "READ",
+                           kListUnit);
+    }
+    request.runfile_cut[request.nfiles] = cut;
+    name_buffer& entry = request.runfiles[request.nfiles++];
+    textio::blank(entry);
+    entry.assign(fname.trimmed());
+    return true;
+}
+
 void run_dialogue(textio::run_context& run, run_request& request) {
     open_list_file(run, request.list_name, request.table_name);
     textio::open_unit(run, kTableUnit, request.table_name.view(), textio::open_status::unknown);
 
-    name_buffer fname;  // each list line in turn
     request.nfiles = 0;
-    for (;;) {
-        textio::blank(fname);
-        bool cut = false;
-        if (!read_name_line(run, kListUnit, true, fname, cut)) break;
-        if (request.nfiles == kMaxRunFiles) {
-            textio::io_failure("The list file names more than 32 run files; the limit is 32",
-                               "READ", kListUnit);
-        }
-        request.runfile_cut[request.nfiles] = cut;
-        name_buffer& entry = request.runfiles[request.nfiles++];
-        textio::blank(entry);
-        entry.assign(fname.trimmed());
-        textio::write_layout(run, console, kEcho, request.nfiles, entry);
+    while (read_list_entry(run, request)) {
+        textio::write_layout(run, console, kEcho, request.nfiles,
+                             request.runfiles[request.nfiles - 1]);
     }
     textio::write_layout(run, console, kCount, request.nfiles);
     textio::close_unit(run, kListUnit);

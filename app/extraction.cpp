@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "app/hints.hpp"
@@ -121,17 +122,10 @@ enum class stage { open, header, scan, block };
 // The hint for a failure met at `where` in run file `at.file`.
 std::string hint_for(textio::run_context& run, const run_request& request, const file_position& at,
                      stage where, const textio::run_failure& failure) {
-    std::string_view name = request.runfiles[at.file].trimmed();
-    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
-    std::string_view list = request.list_name.trimmed();
-    list.remove_prefix(std::min(list.find_first_not_of(' '), list.size()));
-    const int list_line = at.file + 1;
+    std::string_view name = run_file_name(request, at.file);
     switch (where) {
         case stage::open:
-            if (request.runfile_cut[at.file]) return hint_run_file_name_cut(list_line, list, name);
-            if (name.empty()) return hint_blank_list_line(list_line, list);
-            return hint_run_file_not_opened(
-                name, list_line, name.front() == '/' ? std::string() : textio::folder_path(run));
+            return open_failure_hint(run, request, at.file);
         case stage::header:
             return is_end_of_file(failure) ? hint_no_header(name) : std::string();
         case stage::scan:
@@ -153,6 +147,24 @@ std::string hint_for(textio::run_context& run, const run_request& request, const
 }
 
 }  // namespace
+
+std::string_view run_file_name(const run_request& request, int file) {
+    std::string_view name = request.runfiles[file].trimmed();
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    return name;
+}
+
+std::string open_failure_hint(const textio::run_context& run, const run_request& request,
+                              int file) {
+    std::string_view name = run_file_name(request, file);
+    std::string_view list = request.list_name.trimmed();
+    list.remove_prefix(std::min(list.find_first_not_of(' '), list.size()));
+    const int list_line = file + 1;
+    if (request.runfile_cut[file]) return hint_run_file_name_cut(list_line, list, name);
+    if (name.empty()) return hint_blank_list_line(list_line, list);
+    return hint_run_file_not_opened(name, list_line,
+                                    name.front() == '/' ? std::string() : textio::folder_path(run));
+}
 
 extraction_result extract_records(textio::run_context& run, const run_request& request) {
     textio::write_layout(run, kTableUnit, kTableHeader);

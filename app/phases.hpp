@@ -3,6 +3,9 @@
 // its predecessor's result and the files it left, and hands on its own. A
 // failure is raised as textio::run_failure and returns to the caller of run().
 
+#include <string>
+#include <string_view>
+
 #include "app/run_state.hpp"
 #include "textio/run_context.hpp"
 
@@ -12,9 +15,22 @@ namespace calver::app {
 // the record number set and the extraction table created on unit 8.
 void run_dialogue(textio::run_context& run, run_request& request);
 
+// Reads the next line of the list file, open on unit 10, into the next entry
+// of the run files (cut to 80 characters, `runfile_cut` telling); false at the
+// end of the list. A 33rd line fails the run.
+bool read_list_entry(textio::run_context& run, run_request& request);
+
 // Copies the record's block from every run file into the extraction table and
 // returns the model count.
 extraction_result extract_records(textio::run_context& run, const run_request& request);
+
+// The name of run file `file` (from 0) as the list gives it, without the
+// blanks around it.
+std::string_view run_file_name(const run_request& request, int file);
+
+// The hint line for run file `file` when it cannot be opened: a blank list
+// line, a name cut at 80 characters, or the folder it was looked for in.
+std::string open_failure_hint(const textio::run_context& run, const run_request& request, int file);
 
 // Writes the six per-statistic tables from the extraction table.
 void write_statistic_tables(textio::run_context& run, const name_buffer& table_name,

@@ -72,7 +72,7 @@ struct model_years {
 struct summary_workspace {
     value_matrix<kMaxRows, kMaxModels> vals;
     float work[kMaxRows];
-    float summ[kMaxModels][3 * kStatistics];
+    float summ[kMaxModels][3 * kStatistics];  // per model, as model_results
 };
 
 // Everything one run keeps, about a megabyte: one per run (static in the

@@ -1,3 +1,4 @@
+#include "app/percentiles.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "numeric/sorting.hpp"
@@ -21,13 +22,11 @@ const layout kSummaryHeader(
     "     '  VRRQMD  VRRQ05  VRRQ95   VREMD   VRE05   VRE95   VCEMD   VCE05   VCE95')");
 const layout kSummaryLine("(i6,30f8.3)");
 
-struct percentiles {
-    float median, p05, p95;
-};
+}  // namespace
 
-// Reads the three results off a sorted sample, in single precision throughout:
-// the positions are truncated, not rounded (119 and 2280 for 2400 values).
-percentiles reduce(const float* work, int n) {
+// In single precision throughout: the positions are truncated, not rounded
+// (119 and 2280 for 2400 values).
+percentiles reduce_sorted(const float* work, int n) {
     float count = static_cast<float>(n);
     int k = (n + 1) / 2;
     float median = (work[k - 1] + work[n - k]) * 0.5f;
@@ -41,6 +40,21 @@ percentiles reduce(const float* work, int n) {
     if (q > n) q = n;
     return {median, work[p - 1], work[q - 1]};
 }
+
+void write_summary_file(textio::run_context& run, int nmods, const std::int32_t* iyr,
+                        const model_results* results) {
+    textio::open_unit(run, kWorkUnit, kSummaryName, textio::open_status::unknown);
+    textio::write_layout(run, kWorkUnit, kSummaryHeader);
+    for (int m = 0; m < nmods; ++m) {
+        textio::output_statement line(run, kWorkUnit, kSummaryLine);
+        line << iyr[m];
+        line.put(results[m], 3 * kStatistics);
+        line.finish();
+    }
+    textio::close_unit(run, kWorkUnit);
+}
+
+namespace {
 
 void summarise_statistic(textio::run_context& run, int statistic, const model_years& years,
                          summary_workspace& w) {
@@ -63,7 +77,7 @@ void summarise_statistic(textio::run_context& run, int statistic, const model_ye
         for (int r = 1; r <= nreps; ++r)
             w.work[r - 1] = w.vals(r, m);
         calver::sort(nreps, w.work);
-        percentiles result = reduce(w.work, nreps);
+        percentiles result = reduce_sorted(w.work, nreps);
         textio::write_layout(run, console, kConsoleLines[statistic - 1], years.iyr[m - 1],
                              result.median, result.p05, result.p95);
         float* summ = w.summ[m - 1];
@@ -80,15 +94,7 @@ void write_percentile_summary(textio::run_context& run, const model_years& years
     for (int statistic = 1; statistic <= kStatistics; ++statistic)
         summarise_statistic(run, statistic, years, workspace);
     textio::close_unit(run, kWorkUnit);
-    textio::open_unit(run, kWorkUnit, kSummaryName, textio::open_status::unknown);
-    textio::write_layout(run, kWorkUnit, kSummaryHeader);
-    for (int m = 1; m <= years.nmods; ++m) {
-        textio::output_statement line(run, kWorkUnit, kSummaryLine);
-        line << years.iyr[m - 1];
-        line.put(workspace.summ[m - 1], 3 * kStatistics);
-        line.finish();
-    }
-    textio::close_unit(run, kWorkUnit);
+    write_summary_file(run, years.nmods, years.iyr, workspace.summ);
 }
 
 }  // namespace calver::app
