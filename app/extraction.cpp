@@ -15,8 +15,7 @@ namespace {
 using textio::console;
 using textio::layout;
 
-const layout kTableHeader(
-    "('   GPT   MOD   IFYR    CRSQ    CVRE    VRSQ    VRRQ     VRE     VCE')");
+const layout kTableHeader("('" + std::string(kExtractionHeader) + "')");
 const layout kTableRow("(2i6,i7,6f8.3)");
 const layout kRunFileLine("(i6,t29,i3,i6,t127,f7.3,f8.3,2f7.3,2f8.3)");
 const layout kOpened("(1x,'Vorlik calver stats file opened: ',a)");

@@ -18,6 +18,10 @@ inline constexpr std::array<std::string_view, kStatistics> kStatisticNames = {
     "CRSQ", "CVRE", "VRSQ", "VRRQ", "VRE", "VCE",
 };
 
+// The extraction table's header line, each heading over its column.
+inline constexpr std::string_view kExtractionHeader =
+    "   GPT   MOD   IFYR    CRSQ    CVRE    VRSQ    VRRQ     VRE     VCE";
+
 inline constexpr std::string_view kSummaryName = "Vorlik_CalVer_Stats_Summary.txt";
 
 // File units of a run.

@@ -1,0 +1,325 @@
+#include "study/record_summary.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "app/hints.hpp"
+#include "app/phases.hpp"
+#include "app/statistics.hpp"
+#include "numeric/sorting.hpp"
+#include "textio/detail/record_reader.hpp"
+#include "textio/fields.hpp"
+#include "textio/real_field.hpp"
+#include "textio/statements.hpp"
+#include "textio/units.hpp"
+
+namespace calver::study {
+namespace {
+
+using textio::run_failure;
+
+constexpr std::string_view kEndOfFile = "Attempt to read past end of file";
+constexpr std::string_view kIllegal = "Illegal character in numeric input";
+
+const textio::layout kRunFileLine("(i6,t29,i3,i6,t127,f7.3,f8.3,2f7.3,2f8.3)");
+const textio::layout kExtractionHeader("('" + std::string(app::kExtractionHeader) + "')");
+
+// Where the six statistics stand in a run-file line, 0-based, and their widths.
+constexpr std::size_t kStatisticColumn[app::kStatistics] = {126, 133, 141, 148, 155, 163};
+constexpr std::size_t kStatisticWidth[app::kStatistics] = {7, 8, 7, 7, 8, 8};
+constexpr std::size_t kLastColumn = 171;
+
+[[noreturn]] void fail(std::string_view message, int unit, std::string hint) {
+    run_failure failure(textio::kRunTimeErrorHeader, message, "READ", unit);
+    failure.hint = std::move(hint);
+    throw failure;
+}
+
+// The field of `width` columns at `position`, as an input statement takes it
+// from a record with no comma in the way: columns past the end are blanks.
+std::string_view field_at(std::string_view line, std::size_t position, std::size_t width) {
+    if (position >= line.size()) return {};
+    return line.substr(position, std::min(width, line.size() - position));
+}
+
+// The value the tables hold for a value read from a run file, through the
+// field functions: written to the extraction table and read back, written to
+// a per-statistic table and read back. False when the 8 columns show it as
+// asterisks, which the first table read fails on.
+bool table_value(float value, float& held) {
+    char text[8];
+    textio::format_real(value, 8, 3, text);
+    if (text[0] == '*') return false;
+    float once = 0.0f;
+    textio::parse_real_field(std::string_view(text, 8), 3, once);
+    textio::format_real(once, 8, 3, text);
+    textio::parse_real_field(std::string_view(text, 8), 3, held);
+    return true;
+}
+
+// The fields of one run-file line as the run-file layout reads them.
+struct line_fields {
+    std::int32_t gpt = 0, mod = 0, ifyr = 0;
+    bool exact[app::kStatistics] = {};
+    std::int64_t thousandths[app::kStatistics] = {};
+    float value[app::kStatistics] = {};
+};
+
+// False when a field does not convert.
+bool read_fields(std::string_view line, line_fields& f) {
+    if (line.substr(0, std::min(line.size(), kLastColumn)).find(',') != std::string_view::npos) {
+        // A comma ends a field early and moves the ones after it: the
+        // statement itself reads such a line.
+        try {
+            textio::read_layout_internal(line, kRunFileLine, f.gpt, f.mod, f.ifyr, f.value[0],
+                                         f.value[1], f.value[2], f.value[3], f.value[4],
+                                         f.value[5]);
+        } catch (const run_failure&) {
+            return false;
+        }
+        std::fill(std::begin(f.exact), std::end(f.exact), false);
+        return true;
+    }
+    if (!textio::parse_integer_field(field_at(line, 0, 6), f.gpt) ||
+        !textio::parse_integer_field(field_at(line, 28, 3), f.mod) ||
+        !textio::parse_integer_field(field_at(line, 31, 6), f.ifyr)) {
+        return false;
+    }
+    for (int s = 0; s < app::kStatistics; ++s) {
+        std::string_view text = field_at(line, kStatisticColumn[s], kStatisticWidth[s]);
+        f.exact[s] = read_thousandths(text, f.thousandths[s]) && fits_table(f.thousandths[s]);
+        if (!f.exact[s] && !textio::parse_real_field(text, 3, f.value[s])) return false;
+    }
+    return true;
+}
+
+std::string joined(const run_failure& failure) {
+    std::string text = failure.hint;
+    std::string_view lines = failure.lines();
+    while (!lines.empty()) {
+        std::size_t end = lines.find('\n');
+        if (!text.empty()) text += " | ";
+        text.append(lines.substr(0, end));
+        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool read_thousandths(std::string_view field, std::int64_t& m) {
+    const char* c = field.data();
+    const char* const end = c + field.size();
+    while (c < end && *c == ' ')
+        ++c;
+    if (c == end) {
+        m = 0;  // a blank field reads as zero
+        return true;
+    }
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+') ++c;
+    std::int64_t mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; c < end; ++c) {
+        unsigned d = static_cast<unsigned char>(*c) - static_cast<unsigned>('0');
+        if (d <= 9) {
+            mantissa = mantissa * 10 + d;
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (*c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (c < end && *c == ' ')
+        ++c;
+    if (c != end || digits == 0 || digits > 12 || decimals > 3) return false;
+    if (point) {
+        for (int i = decimals; i < 3; ++i)
+            mantissa *= 10;
+    }
+    m = negative ? -mantissa : mantissa;
+    return true;
+}
+
+void record_worker::read_block(int file, std::int32_t record, const block_span& span, int& nmods,
+                               bool& reached_end) {
+    const std::string_view name = app::run_file_name(files_.list, file);
+    const std::size_t size = static_cast<std::size_t>(span.end_offset - span.start_offset);
+    buffer_.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n =
+            ::pread(files_.descriptors[static_cast<std::size_t>(file)], buffer_.data() + got,
+                    size - got, static_cast<off_t>(span.start_offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) textio::io_system_failure(n < 0 ? errno : EIO, "READ", app::kWorkUnit);
+        got += static_cast<std::size_t>(n);
+    }
+
+    std::string_view bytes(buffer_.data(), size);
+    std::int64_t line_number = span.start_line;
+    line_fields f;
+    for (; !bytes.empty(); ++line_number) {
+        std::size_t lf = bytes.find('\n');
+        std::string_view raw = bytes.substr(0, lf);
+        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+        std::string_view line = textio::detail::cook_record(raw, scratch_);
+        if (!read_fields(line, f)) {
+            fail(kIllegal, app::kWorkUnit, app::hint_bad_block_field(record, name, line_number));
+        }
+        if (f.gpt != record) return;  // the line after the block: the file is closed
+        if (f.mod > app::kMaxModels) {
+            fail("Model number " + std::to_string(f.mod) + " of record " + std::to_string(record) +
+                     " is above the limit of 100 models",
+                 app::kWorkUnit, app::hint_model_above_limit(record, name, line_number, f.mod));
+        }
+        row r{f.gpt, f.mod, f.ifyr, {}};
+        for (int s = 0; s < app::kStatistics; ++s) {
+            if (f.exact[s]) {
+                r.value[s] = thousandths_value(f.thousandths[s]);
+                continue;
+            }
+            float original = f.value[s];
+            if (!table_value(original, r.value[s]) && !first_too_wide_.found) {
+                first_too_wide_ = {true, file, line_number, s, original};
+            }
+        }
+        rows_.push_back(r);
+        if (f.mod > nmods) nmods = f.mod;
+    }
+    // The block ran to the end of the file, which stays connected to its unit.
+    reached_end = true;
+}
+
+void record_worker::extract(std::int32_t record, int& nmods) {
+    const app::run_request& list = files_.list;
+    // The file the work unit was left connected to at its end, if any: an open
+    // of the same name keeps that connection, and its header read meets the end.
+    std::string connected_at_end;
+    for (int k = 0; k < list.nfiles; ++k) {
+        const std::string_view name = app::run_file_name(list, k);
+        const std::size_t entry = static_cast<std::size_t>(k);
+        if (!connected_at_end.empty() && connected_at_end == list.runfiles[k].trimmed()) {
+            fail(kEndOfFile, app::kWorkUnit, app::hint_no_header(name));
+        }
+        connected_at_end.clear();
+        if (files_.failure[entry]) throw *files_.failure[entry];
+        const file_index& index = *files_.index[entry];
+        if (!index.has_header) fail(kEndOfFile, app::kWorkUnit, app::hint_no_header(name));
+
+        auto found = index.blocks.find(record);
+        const bool present = found != index.blocks.end();
+        if (index.first_bad_line != 0 &&
+            (!present || index.first_bad_line < found->second.start_line)) {
+            fail(kIllegal, textio::internal_unit,
+                 app::hint_no_record_number(name, index.first_bad_line, index.first_bad_columns));
+        }
+        if (!present) fail(kEndOfFile, app::kWorkUnit, app::hint_record_not_found(record, name));
+
+        bool reached_end = false;
+        read_block(k, record, found->second, nmods, reached_end);
+        if (reached_end) connected_at_end.assign(name);
+    }
+}
+
+void record_worker::write_tables(textio::run_context& run, int nmods, int groups) {
+    textio::open_unit(run, app::kTableUnit, files_.table_name, textio::open_status::unknown);
+    textio::write_layout(run, app::kTableUnit, kExtractionHeader);
+    for (const row& r : rows_) {
+        record_text_.assign(67, ' ');
+        char* out = record_text_.data();
+        textio::format_integer(r.gpt, 6, out);
+        textio::format_integer(r.mod, 6, out + 6);
+        textio::format_integer(r.ifyr, 7, out + 12);
+        for (int s = 0; s < app::kStatistics; ++s)
+            textio::format_real(r.value[s], 8, 3, out + 19 + 8 * s);
+        textio::write_record(run, app::kTableUnit, record_text_, true);
+    }
+    textio::close_unit(run, app::kTableUnit);
+
+    const std::size_t width = static_cast<std::size_t>(8 * nmods);
+    for (int s = 0; s < app::kStatistics; ++s) {
+        textio::open_unit(run, app::kWorkUnit, app::kTableNames[static_cast<std::size_t>(s)],
+                          textio::open_status::unknown);
+        if (groups > 0) {
+            record_text_.assign(width, ' ');
+            for (int j = 0; j < nmods; ++j)
+                textio::format_integer(rows_[static_cast<std::size_t>(j)].ifyr, 8,
+                                       record_text_.data() + 8 * j);
+            textio::write_record(run, app::kWorkUnit, record_text_, true);
+        }
+        for (int g = 0; g < groups; ++g) {
+            record_text_.assign(width, ' ');
+            for (int j = 0; j < nmods; ++j) {
+                const row& r = rows_[static_cast<std::size_t>(g * nmods + j)];
+                textio::format_real(r.value[s], 8, 3, record_text_.data() + 8 * j);
+            }
+            textio::write_record(run, app::kWorkUnit, record_text_, true);
+        }
+        textio::close_unit(run, app::kWorkUnit);
+    }
+}
+
+void record_worker::write_summary(textio::run_context& run, int nmods) {
+    // Each model's year as the last group that reached its position left it.
+    std::int32_t iyr[app::kMaxModels] = {};
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        iyr[r % static_cast<std::size_t>(nmods)] = rows_[r].ifyr;
+    for (int s = 0; s < app::kStatistics; ++s) {
+        for (int m = 0; m < nmods; ++m) {
+            for (int g = 0; g < app::kReplicates; ++g)
+                work_[g] = rows_[static_cast<std::size_t>(g * nmods + m)].value[s];
+            calver::sort(app::kReplicates, work_);
+            app::percentiles p = app::reduce_sorted(work_, app::kReplicates);
+            results_[m][3 * s] = p.median;
+            results_[m][3 * s + 1] = p.p05;
+            results_[m][3 * s + 2] = p.p95;
+        }
+    }
+    app::write_summary_file(run, nmods, iyr, results_);
+}
+
+record_outcome record_worker::summarise(std::int32_t record, int folder, bool tables) {
+    record_outcome outcome;
+    rows_.clear();
+    first_too_wide_ = {};
+    int nmods = 0;
+    try {
+        extract(record, nmods);
+        outcome.models = nmods;
+        if (nmods == 0) {
+            fail("No model rows were found for record " + std::to_string(record), app::kTableUnit,
+                 app::hint_no_models(record));
+        }
+        if (first_too_wide_.found) {
+            const too_wide& w = first_too_wide_;
+            fail(kIllegal, app::kTableUnit,
+                 app::hint_value_too_wide(
+                     record, app::run_file_name(files_.list, w.file), w.line,
+                     app::kStatisticNames[static_cast<std::size_t>(w.statistic)], w.value));
+        }
+        const int groups = static_cast<int>(rows_.size() / static_cast<std::size_t>(nmods));
+        if (groups < app::kReplicates) {
+            fail(kEndOfFile, app::kWorkUnit,
+                 app::hint_too_few_groups(record, groups, app::kReplicates));
+        }
+        textio::run_context run(textio::console_streams{-1, -1, -1}, folder);
+        if (tables) write_tables(run, nmods, groups);
+        write_summary(run, nmods);
+        textio::stop_run(run, " ");
+        outcome.ok = true;
+    } catch (const run_failure& failure) {
+        outcome.ok = false;
+        outcome.message = joined(failure);
+    }
+    return outcome;
+}
+
+}  // namespace calver::study

@@ -1,0 +1,96 @@
+#pragma once
+// Summarises one record of a study from the index of the run files, with the
+// outcome the interactive program has for that record: the same summary file
+// (and tables, when asked), or the same failure with the same hint.
+//
+// The interactive run passes every value through its tables as 8-column text
+// and reads it back. Values read from a run file as a plain decimal with at
+// most three decimals (or with three implied) are a whole number m of
+// thousandths; for every m the 8 columns can hold, writing the value and
+// reading it back gives the value itself, so those values skip the text. Every
+// other value takes the round trip through the field functions themselves.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/percentiles.hpp"
+#include "app/run_state.hpp"
+#include "study/record_index.hpp"
+#include "textio/run_end.hpp"
+
+namespace calver::study {
+
+// What every record of a study shares: the list, each run file's index and
+// open descriptor, and what an open of each would have failed with.
+struct study_files {
+    app::run_request list;
+    std::vector<const file_index*> index;                     // per list entry
+    std::vector<int> descriptors;                             // per list entry, -1 when not open
+    std::vector<std::optional<textio::run_failure>> failure;  // per list entry
+    std::string table_name;  // the extraction table's name, for --tables
+};
+
+struct record_outcome {
+    bool ok = false;
+    int models = -1;      // the model count the record reached; -1 before the count
+    std::string message;  // for a failure: the hint and the three lines, joined by " | "
+};
+
+// Whether the 8 columns of an f8.3 field can show a value of m thousandths as
+// it is: -999.999 to 9999.999.
+constexpr bool fits_table(std::int64_t m) {
+    return m >= -999999 && m <= 9999999;
+}
+
+// Reads a field of blanks, a sign, digits with at most three after a point
+// (three implied without one) and blanks as a whole number of thousandths.
+// False for every other shape, which the general reading takes.
+bool read_thousandths(std::string_view field, std::int64_t& m);
+
+// The value of m thousandths as the field functions read its text.
+inline float thousandths_value(std::int64_t m) {
+    return static_cast<float>(static_cast<double>(m) / 1000.0);
+}
+
+class record_worker {
+  public:
+    explicit record_worker(const study_files& files) : files_(files) {}
+
+    // Summarises `record` into the folder `folder` (a descriptor), which
+    // receives the summary file and, with `tables`, the extraction table and
+    // the six per-statistic tables. On failure the folder may hold part of them.
+    record_outcome summarise(std::int32_t record, int folder, bool tables);
+
+  private:
+    struct row {
+        std::int32_t gpt, mod, ifyr;
+        float value[app::kStatistics];  // as the tables hold it
+    };
+    struct too_wide {
+        bool found = false;
+        int file = 0;
+        std::int64_t line = 0;
+        int statistic = 0;
+        float value = 0.0f;
+    };
+
+    void extract(std::int32_t record, int& nmods);
+    void read_block(int file, std::int32_t record, const block_span& span, int& nmods,
+                    bool& reached_end);
+    void parse_line(std::string_view line, row& r, int file, std::int64_t line_number);
+    void write_tables(textio::run_context& run, int nmods, int groups);
+    void write_summary(textio::run_context& run, int nmods);
+
+    const study_files& files_;
+    std::vector<row> rows_;
+    too_wide first_too_wide_;
+    std::vector<char> buffer_;
+    std::string scratch_;
+    std::string record_text_;
+    float work_[app::kMaxRows];
+    app::model_results results_[app::kMaxModels];
+};
+
+}  // namespace calver::study

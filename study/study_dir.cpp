@@ -1,0 +1,300 @@
+#include "study/study_dir.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/statistics.hpp"
+
+namespace calver::study {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRecordPrefix = "record_";
+constexpr std::string_view kTemporaryPrefix = ".tmp.";
+constexpr const char* kFailedFolder = ".failed";
+constexpr const char* kSummaryCsv = "study_summary.csv";
+constexpr const char* kStatusCsv = "study_status.csv";
+
+[[noreturn]] void system_error(const std::string& what, int error) {
+    throw std::runtime_error(what + ": " + std::strerror(error));
+}
+
+// The record number of a name made as "%d" prints it, or nothing.
+std::optional<std::int32_t> record_number(std::string_view text) {
+    if (text.empty() || text.size() > 11) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        long long value = std::stoll(std::string(text), &used);
+        if (used != text.size() || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+        if (std::to_string(value) != text) return std::nullopt;
+        return static_cast<std::int32_t>(value);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string record_folder(std::int32_t record) {
+    return std::string(kRecordPrefix) + std::to_string(record);
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string trimmed(std::string_view text) {
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool process_gone(long pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string summary_csv_rows(std::int32_t record, const std::string& summary, int& models) {
+    std::string rows;
+    models = 0;
+    std::istringstream lines(summary);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        ++models;
+        std::string year = trimmed(std::string_view(line).substr(0, 6));
+        for (int s = 0; s < app::kStatistics; ++s) {
+            rows += std::to_string(record) + "," + std::to_string(models) + "," + csv_field(year) +
+                    "," + std::string(app::kStatisticNames[static_cast<std::size_t>(s)]);
+            for (int k = 0; k < 3; ++k) {
+                std::size_t at = 6 + 8 * static_cast<std::size_t>(3 * s + k);
+                rows += "," + csv_field(at < line.size() ? trimmed(line.substr(at, 8)) : "");
+            }
+            rows += "\n";
+        }
+    }
+    return rows;
+}
+
+study_dir::study_dir(std::string path) : path_(std::move(path)) {
+    std::error_code error;
+    fs::create_directories(path_, error);
+    if (error) throw std::runtime_error("cannot create " + path_ + ": " + error.message());
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) system_error("cannot open " + path_, errno);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    host_ = host;
+    for (char& c : host_)
+        if (c == '.' || c == '/') c = '_';
+}
+
+study_dir::~study_dir() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string study_dir::temporary_name(const std::string& what) const {
+    return std::string(kTemporaryPrefix) + host_ + "." + std::to_string(::getpid()) + "." + what;
+}
+
+void study_dir::remove_stale_entries() {
+    for (const fs::path& folder : {fs::path(path_), fs::path(path_) / kFailedFolder}) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(kTemporaryPrefix, 0) != 0) continue;
+            // .tmp.<host>.<pid>.<what>: only this host's dead runs can be told apart.
+            std::string rest = name.substr(kTemporaryPrefix.size());
+            if (rest.rfind(host_ + ".", 0) != 0) continue;
+            rest = rest.substr(host_.size() + 1);
+            char* end = nullptr;
+            long pid = std::strtol(rest.c_str(), &end, 10);
+            if (end == rest.c_str() || *end != '.' || !process_gone(pid)) continue;
+            std::error_code ignored;
+            fs::remove_all(entry.path(), ignored);
+        }
+    }
+}
+
+bool study_dir::complete(std::int32_t record, bool tables, const std::string& table_name) const {
+    const std::string folder = record_folder(record) + "/";
+    auto present = [&](std::string_view name) {
+        struct stat st {};
+        return ::fstatat(fd_, (folder + std::string(name)).c_str(), &st, 0) == 0 &&
+               S_ISREG(st.st_mode);
+    };
+    if (!present(app::kSummaryName)) return false;
+    if (!tables) return true;
+    if (!present(table_name)) return false;
+    for (std::string_view name : app::kTableNames)
+        if (!present(name)) return false;
+    return true;
+}
+
+std::string study_dir::make_temporary(std::int32_t record) {
+    std::string name = temporary_name(record_folder(record));
+    std::error_code ignored;
+    fs::remove_all(fs::path(path_) / name, ignored);  // left by a run of the same pid
+    if (::mkdirat(fd_, name.c_str(), 0777) != 0) system_error("cannot create " + name, errno);
+    return name;
+}
+
+void study_dir::publish(const std::string& temporary, std::int32_t record) {
+    const std::string target = record_folder(record);
+    if (::renameat(fd_, temporary.c_str(), fd_, target.c_str()) != 0) {
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            system_error("cannot rename " + temporary, errno);
+        // A record redone: swap the new folder in whole, then drop the old one.
+        if (::renameat2(fd_, temporary.c_str(), fd_, target.c_str(), RENAME_EXCHANGE) != 0) {
+            system_error("cannot replace " + target, errno);
+        }
+        discard(temporary);
+    }
+    ::unlinkat(fd_, (std::string(kFailedFolder) + "/" + std::to_string(record)).c_str(), 0);
+}
+
+void study_dir::discard(const std::string& temporary) {
+    std::error_code ignored;
+    fs::remove_all(fs::path(path_) / temporary, ignored);
+}
+
+bool study_dir::keep_failure(std::int32_t record, const failed_record& failure) {
+    std::error_code ignored;
+    fs::remove_all(fs::path(path_) / record_folder(record), ignored);
+    if (::mkdirat(fd_, kFailedFolder, 0777) != 0 && errno != EEXIST) return false;
+    std::string contents = std::to_string(failure.models) + "\n" + failure.message + "\n";
+    const std::string folder = std::string(kFailedFolder) + "/";
+    const std::string temporary = folder + temporary_name(std::to_string(record));
+    int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool written =
+        ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size()) &&
+        ::close(fd) == 0;
+    if (!written ||
+        ::renameat(fd_, temporary.c_str(), fd_, (folder + std::to_string(record)).c_str()) != 0) {
+        ::unlinkat(fd_, temporary.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+std::map<std::int32_t, std::string> study_dir::completed_summaries() const {
+    std::map<std::int32_t, std::string> summaries;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path_, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(kRecordPrefix, 0) != 0) continue;
+        auto record = record_number(std::string_view(name).substr(kRecordPrefix.size()));
+        if (!record) continue;
+        fs::path summary = entry.path() / std::string(app::kSummaryName);
+        if (!fs::is_regular_file(summary, error)) continue;
+        summaries[*record] = read_text(summary);
+    }
+    return summaries;
+}
+
+std::map<std::int32_t, failed_record> study_dir::failures() const {
+    std::map<std::int32_t, failed_record> failed;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(path_) / kFailedFolder, error)) {
+        auto record = record_number(entry.path().filename().string());
+        if (!record) continue;
+        std::istringstream text(read_text(entry.path()));
+        std::string models, message;
+        std::getline(text, models);
+        std::getline(text, message);
+        failed_record f;
+        f.models = models.empty() ? -1 : std::atoi(models.c_str());
+        f.message = message;
+        failed[*record] = f;
+    }
+    return failed;
+}
+
+void study_dir::write_replacing(const std::string& name, const std::string& contents) {
+    const std::string temporary = temporary_name(name);
+    int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) system_error("cannot write " + name, errno);
+    const char* data = contents.data();
+    std::size_t left = contents.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlinkat(fd_, temporary.c_str(), 0);
+            system_error("cannot write " + name, error);
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlinkat(fd_, temporary.c_str(), 0);
+        system_error("cannot write " + name, error);
+    }
+    if (::renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0) {
+        int error = errno;
+        ::unlinkat(fd_, temporary.c_str(), 0);
+        system_error("cannot replace " + name, error);
+    }
+}
+
+bool study_dir::write_csv_files() {
+    const auto summaries = completed_summaries();
+    const auto failed = failures();
+    std::string summary_csv = "record,model,first_year,statistic,median,p05,p95\n";
+    std::map<std::int32_t, std::string> status_rows;
+    for (const auto& [record, summary] : summaries) {
+        int models = 0;
+        summary_csv += summary_csv_rows(record, summary, models);
+        status_rows[record] = std::to_string(record) + ",ok," + std::to_string(models) + ",\n";
+    }
+    bool all_ok = true;
+    for (const auto& [record, failure] : failed) {
+        if (status_rows.count(record) != 0) {
+            // Completed since it failed; a run stopped between the two left this.
+            ::unlinkat(fd_, (std::string(kFailedFolder) + "/" + std::to_string(record)).c_str(), 0);
+            continue;
+        }
+        all_ok = false;
+        status_rows[record] = std::to_string(record) + ",failed," +
+                              (failure.models < 0 ? "" : std::to_string(failure.models)) + "," +
+                              csv_field(failure.message) + "\n";
+    }
+    std::string status_csv = "record,status,models,message\n";
+    for (const auto& [record, row] : status_rows)
+        status_csv += row;
+    write_replacing(kSummaryCsv, summary_csv);
+    write_replacing(kStatusCsv, status_csv);
+    return all_ok;
+}
+
+}  // namespace calver::study
