@@ -3,11 +3,13 @@
 #include <string>
 
 #include "app/phases.hpp"
+#include "support/expected_text.hpp"
 
 namespace {
 
 using calver::app::derive_table_name;
 using calver::app::name_buffer;
+using calver::testing::name_field;
 
 TEST(ExtractionTableName, DerivedFromTheListFileName) {
     struct row {
@@ -34,7 +36,7 @@ TEST(ExtractionTableName, DerivedFromTheListFileName) {
         list.assign(r.list);
         table.assign("left over from before");
         EXPECT_TRUE(derive_table_name(list, table)) << r.list;
-        EXPECT_EQ(table.view(), r.table + std::string(80 - r.table.size(), ' ')) << r.list;
+        EXPECT_EQ(table.view(), name_field(r.table)) << r.list;
     }
 }
 

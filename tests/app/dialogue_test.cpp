@@ -2,42 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "support/expected_text.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
 
+namespace calver::testing {
 namespace {
 
-using calver::testing::describe;
-using calver::testing::run_program;
-using calver::testing::scratch_dir;
-using calver::testing::transcript;
-
-const std::string kListPrompt = "\n Vorlik calver stats list file" + std::string(14, ' ') + "==> ";
-const std::string kRecordPrompt = "\n Enter the record to process" + std::string(16, ' ') + "==> ";
-const std::string kPressReturn = "Press RETURN to quit the program.";
-
-std::string padded(const std::string& name) {
-    return name + std::string(80 - name.size(), ' ');
-}
-
-std::string echo(int n, const std::string& name) {
-    char count[4];
-    std::snprintf(count, sizeof count, "%3d", n);
-    return std::string(count) + "  " + padded(name) + "\n";
-}
-
-std::string count_line(int n) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%5d", n);
-    return "\n Vorlik calver stats files to be read in: " + std::string(text) + "\n";
-}
-
-std::string own_failure(const std::string& message, const std::string& where) {
-    return "? calver_summary run-time error\n? " + message + "\n? " + where + ",...\n";
-}
+const std::string kNoRoomForTable =
+    " The list-file name leaves no room for a distinct extraction-table name.\n";
 
 class Dialogue : public ::testing::Test {
   protected:
@@ -45,7 +20,7 @@ class Dialogue : public ::testing::Test {
         return run_program(CALVER_SUMMARY_EXE, dir.path(), typed, closed);
     }
     void expect(const transcript& got, const transcript& want) {
-        EXPECT_EQ(got, want) << "got:\n" << describe(got) << "\nwanted:\n" << describe(want);
+        EXPECT_TRUE(same_transcript(got, want));
     }
     scratch_dir dir;
 };
@@ -55,20 +30,19 @@ TEST_F(Dialogue, MissingListFileThenEmptyAnswerThenAnEmptyList) {
     dir.write("runs.txt", "");
     transcript want;
     want.out = kListPrompt + kListPrompt + kListPrompt + count_line(0) + kRecordPrompt +
-               "\n For record   7:  nmods =   0\n" + kPressReturn;
-    want.err = own_failure("No model rows were found for record 7", "READ(UNIT=8");
+               model_count_line(7, 0) + kPressReturn;
+    want.err = own_failure(no_model_rows(7), "READ(UNIT=8");
     want.status = 255;
     expect(run("missing.txt\n\nruns.txt\n7\n"), want);
-    EXPECT_EQ(dir.read("runs_out.txt"),
-              "   GPT   MOD   IFYR    CRSQ    CVRE    VRSQ    VRRQ     VRE     VCE\n");
+    EXPECT_EQ(dir.read("runs_out.txt"), kExtractionTableHeader);
 }
 
 TEST_F(Dialogue, ThreeNamesAreEchoedAndCounted) {
     dir.write("runs.txt", "a.txt\nsub/b.txt\nc.txt\n");
     transcript want;
-    want.out = kListPrompt + echo(1, "a.txt") + echo(2, "sub/b.txt") + echo(3, "c.txt") +
-               count_line(3) + kRecordPrompt + kPressReturn;
-    want.err = "? System Error:\n? No such file or directory: a.txt\n? OPEN(UNIT=9,...\n";
+    want.out = kListPrompt + echo_line(1, "a.txt") + echo_line(2, "sub/b.txt") +
+               echo_line(3, "c.txt") + count_line(3) + kRecordPrompt + kPressReturn;
+    want.err = system_failure("No such file or directory: a.txt", "OPEN(UNIT=9");
     want.status = 255;
     expect(run("runs.txt\n   42   \n"), want);
 }
@@ -77,8 +51,8 @@ TEST_F(Dialogue, BlankAndLongListLinesAreNamesToo) {
     std::string long_name(90, 'x');
     dir.write("runs.txt", "\n" + long_name + "\r\n");
     transcript want;
-    want.out = kListPrompt + echo(1, "") + echo(2, long_name.substr(0, 80)) + count_line(2) +
-               kRecordPrompt + kPressReturn;
+    want.out = kListPrompt + echo_line(1, "") + echo_line(2, long_name.substr(0, 80)) +
+               count_line(2) + kRecordPrompt + kPressReturn;
     want.err = own_failure("Bad file specification", "OPEN(UNIT=9");
     want.status = 255;
     expect(run("runs.txt\n1\n"), want);
@@ -88,7 +62,7 @@ TEST_F(Dialogue, RecordNumberThatIsNotAnInteger) {
     dir.write("runs.txt", "");
     transcript want;
     want.out = kListPrompt + count_line(0) + kRecordPrompt + kPressReturn;
-    want.err = own_failure("Illegal character in numeric input", "READ(UNIT=*");
+    want.err = own_failure(kIllegalCharacter, "READ(UNIT=*");
     want.status = 255;
     expect(run("runs.txt\nseven\n"), want);
 }
@@ -97,7 +71,7 @@ TEST_F(Dialogue, ClosedInputAtEachPrompt) {
     dir.write("runs.txt", "");
     transcript want;
     want.out = kListPrompt + "\n" + kPressReturn;
-    want.err = own_failure("Attempt to read past end of file", "READ(UNIT=*");
+    want.err = own_failure(kPastEndOfFile, "READ(UNIT=*");
     want.status = 255;
     expect(run("", true), want);
 
@@ -114,11 +88,10 @@ TEST_F(Dialogue, ConsoleThatCannotBeWritten) {
     };
     for (const row r :
          {row{"> /dev/full", "No space left on device"}, row{">&-", "Bad file descriptor"}}) {
-        transcript got = calver::testing::run_command(
+        transcript got = run_command(
             {"/bin/sh", "-c", std::string("exec \"$0\" ") + r.redirect, CALVER_SUMMARY_EXE},
             dir.path(), "runs.txt\n7\n\n");
-        transcript want{
-            "", "? System Error:\n? " + std::string(r.message) + "\n? WRITE(UNIT=*,...\n", 255};
+        transcript want{"", system_failure(r.message, "WRITE(UNIT=*"), 255};
         expect(got, want);
     }
     EXPECT_FALSE(dir.exists("runs_out.txt"));
@@ -128,7 +101,7 @@ TEST_F(Dialogue, MoreThan32RunFiles) {
     std::string list, echoes;
     for (int i = 1; i <= 33; ++i) {
         list += "run" + std::to_string(i) + ".txt\n";
-        if (i <= 32) echoes += echo(i, "run" + std::to_string(i) + ".txt");
+        if (i <= 32) echoes += echo_line(i, "run" + std::to_string(i) + ".txt");
     }
     dir.write("runs.txt", list);
     transcript want;
@@ -144,10 +117,9 @@ TEST_F(Dialogue, ListFileThatLeavesNoRoomForTheTableName) {
     dir.write(crowded, "");
     dir.write("runs.txt", "");
     transcript want;
-    want.out = kListPrompt +
-               " The list-file name leaves no room for a distinct extraction-table name.\n" +
-               kListPrompt + count_line(0) + kRecordPrompt + "\n" + kPressReturn;
-    want.err = own_failure("Attempt to read past end of file", "READ(UNIT=*");
+    want.out = kListPrompt + kNoRoomForTable + kListPrompt + count_line(0) + kRecordPrompt + "\n" +
+               kPressReturn;
+    want.err = own_failure(kPastEndOfFile, "READ(UNIT=*");
     want.status = 255;
     expect(run(crowded + "\nruns.txt\n"), want);
     EXPECT_EQ(dir.read(crowded), "");
@@ -157,10 +129,8 @@ TEST_F(Dialogue, TableLinkedToTheListFileIsRefused) {
     dir.write("runs.txt", "");
     ASSERT_EQ(::symlink("runs.txt", dir.file("runs_out.txt").c_str()), 0);
     transcript want;
-    want.out = kListPrompt +
-               " The list-file name leaves no room for a distinct extraction-table name.\n" +
-               kListPrompt + "\n" + kPressReturn;
-    want.err = own_failure("Attempt to read past end of file", "READ(UNIT=*");
+    want.out = kListPrompt + kNoRoomForTable + kListPrompt + "\n" + kPressReturn;
+    want.err = own_failure(kPastEndOfFile, "READ(UNIT=*");
     want.status = 255;
     expect(run("runs.txt\n"), want);
     EXPECT_EQ(dir.read("runs.txt"), "");
@@ -176,3 +146,4 @@ TEST_F(Dialogue, TableIsMadeBesideAListInAnotherFolder) {
 }
 
 }  // namespace
+}  // namespace calver::testing

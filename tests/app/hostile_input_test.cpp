@@ -6,55 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "run_files.hpp"
+#include "support/expected_text.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace calver::testing {
 namespace {
-
-const std::string kPressReturn = "Press RETURN to quit the program.";
-const std::string kTableHeader =
-    "   GPT   MOD   IFYR    CRSQ    CVRE    VRSQ    VRRQ     VRE     VCE\n";
-
-std::string padded(const std::string& name) {
-    return name.size() >= 80 ? name.substr(0, 80) : name + std::string(80 - name.size(), ' ');
-}
-
-std::string integer(long value, int width) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%*ld", width, value);
-    std::string s = text;
-    return static_cast<int>(s.size()) > width ? std::string(static_cast<std::size_t>(width), '*')
-                                              : s;
-}
-
-// The console up to the typed record number, for a list of one run file.
-std::string dialogue(const std::string& run_name) {
-    return "\n Vorlik calver stats list file" + std::string(14, ' ') + "==>   1  " +
-           padded(run_name) + "\n\n Vorlik calver stats files to be read in:     1\n" +
-           "\n Enter the record to process" + std::string(16, ' ') + "==> ";
-}
-
-std::string opened(const std::string& run_name) {
-    return " Vorlik calver stats file opened: " + padded(run_name) + "\n";
-}
-
-std::string model_count(long record, int nmods) {
-    return "\n For record " + integer(record, 3) + ":  nmods = " + integer(nmods, 3) + "\n";
-}
-
-std::string failure(const std::string& header, const std::string& message,
-                    const std::string& where) {
-    return "? " + header + "\n? " + message + "\n? " + where + ",...\n";
-}
-const std::string kOwn = "calver_summary run-time error";
-const std::string kEndOfFile = "Attempt to read past end of file";
-const std::string kIllegal = "Illegal character in numeric input";
 
 // A run-file line from its pieces: record and model and year fields as typed,
 // filler for the skipped columns, and the six statistic fields as typed.
@@ -68,10 +29,6 @@ const std::string kFillerB(89, '-');
 // 1.5, -0.25, 0.5, 0.75, 2, -3 in their 7, 8, 7, 7, 8, 8 columns.
 const std::string kStats = "  1.500  -0.250  0.500  0.750   2.000  -3.000";
 const std::string kStatsRow = "   1.500  -0.250   0.500   0.750   2.000  -3.000";
-
-std::string table_row(long gpt, long mod, long year, const std::string& stats = kStatsRow) {
-    return integer(gpt, 6) + integer(mod, 6) + integer(year, 7) + stats + "\n";
-}
 
 struct hostile_case {
     const char* name;
@@ -96,17 +53,17 @@ std::vector<hostile_case> cases() {
 
     std::vector<hostile_case> v;
     v.push_back({"only_a_header", "run.txt", "just a header line\n", "7",
-                 opened("run.txt") + kPressReturn, failure(kOwn, kEndOfFile, "READ(UNIT=9"),
-                 kTableHeader});
-    v.push_back({"empty_file", "run.txt", "", "7", opened("run.txt") + kPressReturn,
-                 failure(kOwn, kEndOfFile, "READ(UNIT=9"), kTableHeader});
+                 opened_line("run.txt") + kPressReturn, own_failure(kPastEndOfFile, "READ(UNIT=9"),
+                 kExtractionTableHeader});
+    v.push_back({"empty_file", "run.txt", "", "7", opened_line("run.txt") + kPressReturn,
+                 own_failure(kPastEndOfFile, "READ(UNIT=9"), kExtractionTableHeader});
     v.push_back({"nul_bytes_in_the_record_columns", "run.txt",
                  "header\n" + nul + nul + "   7" + kFillerA + "\n", "7",
-                 opened("run.txt") + kPressReturn, failure(kOwn, kIllegal, "READ(UNIT=INTERNAL"),
-                 kTableHeader});
+                 opened_line("run.txt") + kPressReturn,
+                 own_failure(kIllegalCharacter, "READ(UNIT=INTERNAL"), kExtractionTableHeader});
     v.push_back({"binary_garbage", "run.txt", "header\n" + garbage, "7",
-                 opened("run.txt") + kPressReturn, failure(kOwn, kIllegal, "READ(UNIT=INTERNAL"),
-                 kTableHeader});
+                 opened_line("run.txt") + kPressReturn,
+                 own_failure(kIllegalCharacter, "READ(UNIT=INTERNAL"), kExtractionTableHeader});
     v.push_back(
         {"nul_and_binary_bytes_in_skipped_columns", "run.txt",
          std::string("he\0der\n", 7) +
@@ -114,62 +71,67 @@ std::vector<hostile_case> cases() {
                       nul + "\xff") +
              raw_line("     7", "  2", "  1760", binary_filler, std::string(89, '\x1b'), kStats) +
              raw_line("     8", "  1", "  1750", binary_filler, kFillerB, kStats),
-         "7", opened("run.txt") + model_count(7, 2) + kPressReturn,
-         failure(kOwn, kEndOfFile, "READ(UNIT=9"),
-         kTableHeader + table_row(7, 1, 1750) + table_row(7, 2, 1760)});
+         "7", opened_line("run.txt") + model_count_line(7, 2) + kPressReturn,
+         own_failure(kPastEndOfFile, "READ(UNIT=9"),
+         kExtractionTableHeader + extraction_row(7, 1, 1750, kStatsRow) +
+             extraction_row(7, 2, 1760, kStatsRow)});
     v.push_back({"megabyte_lines_before_and_inside_the_block", "run.txt",
                  "header " + megabyte + "\n     1" + megabyte + "\n" +
                      raw_line("     7", "  1", "  1750", kFillerA, kFillerB, kStats, megabyte) +
                      raw_line("     7", "  2", "  1760", kFillerA, kFillerB + megabyte, kStats),
-                 "7", opened("run.txt") + kPressReturn, failure(kOwn, kIllegal, "READ(UNIT=9"),
-                 kTableHeader + table_row(7, 1, 1750)});
+                 "7", opened_line("run.txt") + kPressReturn,
+                 own_failure(kIllegalCharacter, "READ(UNIT=9"),
+                 kExtractionTableHeader + extraction_row(7, 1, 1750, kStatsRow)});
     v.push_back({"record_number_of_ten_digits", "run.txt", run_file(3), "1234567890",
-                 opened("run.txt") + kPressReturn, failure(kOwn, kEndOfFile, "READ(UNIT=9"),
-                 kTableHeader});
+                 opened_line("run.txt") + kPressReturn, own_failure(kPastEndOfFile, "READ(UNIT=9"),
+                 kExtractionTableHeader});
     v.push_back({"negative_record_and_year", "run.txt",
                  "h\n" + raw_line("    -7", "  1", "-99999", kFillerA, kFillerB, kStats) +
                      raw_line("    -7", "  2", "999999", kFillerA, kFillerB, kStats),
-                 "-7", opened("run.txt") + model_count(-7, 2) + kPressReturn,
-                 failure(kOwn, kEndOfFile, "READ(UNIT=9"),
-                 kTableHeader + table_row(-7, 1, -99999) + table_row(-7, 2, 999999)});
+                 "-7", opened_line("run.txt") + model_count_line(-7, 2) + kPressReturn,
+                 own_failure(kPastEndOfFile, "READ(UNIT=9"),
+                 kExtractionTableHeader + extraction_row(-7, 1, -99999, kStatsRow) +
+                     extraction_row(-7, 2, 999999, kStatsRow)});
     v.push_back({"model_number_too_large", "run.txt",
                  "h\n" + raw_line("     7", "  1", "  1750", kFillerA, kFillerB, kStats) +
                      raw_line("     7", "999", "  1760", kFillerA, kFillerB, kStats),
-                 "7", opened("run.txt") + kPressReturn,
-                 failure(kOwn, "Model number 999 of record 7 is above the limit of 100 models",
-                         "READ(UNIT=9"),
-                 kTableHeader + table_row(7, 1, 1750)});
+                 "7", opened_line("run.txt") + kPressReturn,
+                 own_failure(model_above_limit(999, 7), "READ(UNIT=9"),
+                 kExtractionTableHeader + extraction_row(7, 1, 1750, kStatsRow)});
     v.push_back({"negative_model_numbers_only", "run.txt",
                  "h\n" + raw_line("     7", " -1", "  1750", kFillerA, kFillerB, kStats), "7",
-                 opened("run.txt") + model_count(7, 0) + kPressReturn,
-                 failure(kOwn, "No model rows were found for record 7", "READ(UNIT=8"),
-                 kTableHeader + table_row(7, -1, 1750)});
+                 opened_line("run.txt") + model_count_line(7, 0) + kPressReturn,
+                 own_failure(no_model_rows(7), "READ(UNIT=8"),
+                 kExtractionTableHeader + extraction_row(7, -1, 1750, kStatsRow)});
     // A value too wide for the table's f8.3 column is written as asterisks,
     // which the next phase cannot read back.
     v.push_back(
         {"statistic_too_large_for_the_table", "run.txt",
          "h\n" + raw_line("     7", "  1", "  1750", kFillerA, kFillerB,
                           " 9.9E30  -0.250  0.500  0.750   2.000  -3.000"),
-         "7", opened("run.txt") + model_count(7, 1) + kPressReturn,
-         failure(kOwn, kIllegal, "READ(UNIT=8"),
-         kTableHeader + table_row(7, 1, 1750, "********  -0.250   0.500   0.750   2.000  -3.000")});
+         "7", opened_line("run.txt") + model_count_line(7, 1) + kPressReturn,
+         own_failure(kIllegalCharacter, "READ(UNIT=8"),
+         kExtractionTableHeader +
+             extraction_row(7, 1, 1750, "********  -0.250   0.500   0.750   2.000  -3.000")});
     v.push_back(
         {"infinities_and_not_a_number", "run.txt",
          "h\n" + raw_line("     7", "  1", "  1750", kFillerA, kFillerB,
                           "   -INF     INF    NaN  0.750   2.000  -3.000"),
-         "7", opened("run.txt") + model_count(7, 1) + kPressReturn,
-         failure(kOwn, kEndOfFile, "READ(UNIT=9"),
-         kTableHeader + table_row(7, 1, 1750, "    -INF     INF     NaN   0.750   2.000  -3.000")});
+         "7", opened_line("run.txt") + model_count_line(7, 1) + kPressReturn,
+         own_failure(kPastEndOfFile, "READ(UNIT=9"),
+         kExtractionTableHeader +
+             extraction_row(7, 1, 1750, "    -INF     INF     NaN   0.750   2.000  -3.000")});
     v.push_back({"non_ascii_bytes_in_names_and_skipped_columns",
                  "donn\xc3\xa9"
                  "es \xe2\x96\xb2.txt",
                  "\xe2\x96\xb2\n" + raw_line("     7", "  1", "  1750", utf8_filler, kFillerB,
                                              kStats, " \xce\xbb"),
                  "7",
-                 opened("donn\xc3\xa9"
-                        "es \xe2\x96\xb2.txt") +
-                     model_count(7, 1) + kPressReturn,
-                 failure(kOwn, kEndOfFile, "READ(UNIT=9"), kTableHeader + table_row(7, 1, 1750)});
+                 opened_line("donn\xc3\xa9"
+                             "es \xe2\x96\xb2.txt") +
+                     model_count_line(7, 1) + kPressReturn,
+                 own_failure(kPastEndOfFile, "READ(UNIT=9"),
+                 kExtractionTableHeader + extraction_row(7, 1, 1750, kStatsRow)});
     return v;
 }
 
@@ -182,16 +144,17 @@ class HostileInput : public ::testing::TestWithParam<hostile_case> {};
 TEST_P(HostileInput, EndsAsDocumented) {
     const hostile_case& c = GetParam();
     scratch_dir dir;
-    dir.write("runs.txt", c.run_name + "\n");
+    dir.write(kListFile, c.run_name + "\n");
     dir.write(c.run_name, c.run_contents);
-    transcript got = run_program(CALVER_SUMMARY_EXE, dir.path(), "runs.txt\n" + c.record + "\n\n");
-    transcript want{dialogue(c.run_name) + c.out_after_dialogue, c.err, 255};
-    EXPECT_EQ(got, want) << "got:\n" << describe(got) << "\nwanted:\n" << describe(want);
-    EXPECT_EQ(dir.read("runs_out.txt"), c.table);
+    transcript got =
+        run_program(CALVER_SUMMARY_EXE, dir.path(), kListFile + "\n" + c.record + "\n\n");
+    transcript want{opening_dialogue({c.run_name}) + c.out_after_dialogue, c.err, 255};
+    EXPECT_TRUE(same_transcript(got, want));
+    EXPECT_EQ(dir.read(kExtractionTable), c.table);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HostileInput, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace calver::testing
@@ -203,18 +166,19 @@ namespace {
 // while the first per-statistic table is being written, before any other.
 TEST(HostileInputTables, UnreadableLastColumnStopsTheFirstPass) {
     scratch_dir dir;
-    dir.write("runs.txt", "run.txt\n");
+    dir.write(kListFile, "run.txt\n");
     dir.write("run.txt", "h\n" + raw_line("     7", "  1", "  1750", kFillerA, kFillerB,
                                           "  1.500  -0.250  0.500  0.750   2.000 9.9E+30"));
-    transcript got = run_program(CALVER_SUMMARY_EXE, dir.path(), "runs.txt\n7\n\n");
-    transcript want{dialogue("run.txt") + opened("run.txt") + model_count(7, 1) + kPressReturn,
-                    failure(kOwn, kIllegal, "READ(UNIT=8"), 255};
-    EXPECT_EQ(got, want) << "got:\n" << describe(got) << "\nwanted:\n" << describe(want);
-    EXPECT_EQ(
-        dir.read("runs_out.txt"),
-        kTableHeader + table_row(7, 1, 1750, "   1.500  -0.250   0.500   0.750   2.000********"));
-    EXPECT_EQ(dir.read("TOLK_CalVer_Stats_CRSQ.txt"), "");
-    EXPECT_FALSE(dir.exists("TOLK_CalVer_Stats_CVRE.txt"));
+    transcript got = run_program(CALVER_SUMMARY_EXE, dir.path(), kAnswers);
+    transcript want{opening_dialogue({"run.txt"}) + opened_line("run.txt") +
+                        model_count_line(7, 1) + kPressReturn,
+                    own_failure(kIllegalCharacter, "READ(UNIT=8"), 255};
+    EXPECT_TRUE(same_transcript(got, want));
+    EXPECT_EQ(dir.read(kExtractionTable),
+              kExtractionTableHeader +
+                  extraction_row(7, 1, 1750, "   1.500  -0.250   0.500   0.750   2.000********"));
+    EXPECT_EQ(dir.read(kStatisticTables[0]), "");
+    EXPECT_FALSE(dir.exists(kStatisticTables[1]));
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "support/expected_text.hpp"
+
 namespace calver::testing {
 
-inline constexpr int kTestRecord = 7;
 inline const std::string kRunHeader = "   GPT  run      MOD  IFYR   statistics follow";
 
 // One run-file line with every field in its column; columns the program skips
@@ -17,11 +18,10 @@ inline std::string run_line(int gpt, int mod, int year, int group) {
     char head[64];
     std::snprintf(head, sizeof head, "%6d%-22s%3d%6d", gpt, "  skipped filler", mod, year);
     std::string line = head + std::string(89, '.');
-    const int widths[6] = {7, 8, 7, 7, 8, 8};
-    for (int s = 0; s < 6; ++s) {
+    for (int s = 0; s < kStatistics; ++s) {
         char value[16];
         double v = ((group * 7 + mod * 13 + s * 5) % 1000) / 1000.0 - 0.25;
-        std::snprintf(value, sizeof value, "%*.3f", widths[s], v);
+        std::snprintf(value, sizeof value, "%*.3f", static_cast<int>(kRunFileWidths[s]), v);
         line += value;
     }
     return line + " tail\n";

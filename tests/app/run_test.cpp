@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,63 +16,17 @@
 #include <string_view>
 #include <vector>
 
+#include "support/expected_text.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
 
+namespace calver::testing {
 namespace {
 
-using calver::testing::describe;
-using calver::testing::run_program;
-using calver::testing::scratch_dir;
-using calver::testing::transcript;
-
-constexpr int kRecord = 7;
 constexpr int kReplicates = 2400;
-constexpr int kStatistics = 6;
-
-const std::string kListName = "runs.txt";
-const std::string kExtractionTable = "runs_out.txt";
-const std::string kSummaryFile = "Vorlik_CalVer_Stats_Summary.txt";
-const std::array<std::string, kStatistics> kStatisticNames = {"CRSQ", "CVRE", "VRSQ",
-                                                              "VRRQ", "VRE",  "VCE"};
-const std::array<std::string, kStatistics> kStatisticTables = {
-    "TOLK_CalVer_Stats_CRSQ.txt", "TOLK_CalVer_Stats_CVRE.txt", "TOLK_CalVer_Stats_VRSQ.txt",
-    "TOLK_CalVer_Stats_VRRQ.txt", "TOLK_CalVer_Stats_VRE.txt",  "TOLK_CalVer_Stats_VCE.txt"};
-// Widths of the six statistic fields of a run-file line, columns 127 to 171.
-constexpr std::array<std::size_t, kStatistics> kRunFileWidths = {7, 8, 7, 7, 8, 8};
-
-const std::string kPressReturn = "Press RETURN to quit the program.";
-const std::string kPause = "  \n";
 
 // ---------------------------------------------------------------------------
 // Field texts, written from exact values so that no rounding is involved.
-
-std::string right(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string left(std::string text, std::size_t width) {
-    text.resize(std::max(text.size(), width), ' ');
-    return text;
-}
-
-std::string integer_field(long value, std::size_t width) {
-    std::string digits = std::to_string(value);
-    return digits.size() > width ? std::string(width, '*') : right(digits, width);
-}
-
-// A value held exactly in thousandths, as "-12.345".
-std::string decimal(long milli) {
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, "%03ld", std::labs(milli) % 1000);
-    return (milli < 0 ? "-" : "") + std::to_string(std::labs(milli) / 1000) + "." + fraction;
-}
-
-// The f8.3 text of a value held in thousandths.
-std::string f83(long milli) {
-    std::string text = decimal(milli);
-    return text.size() > 8 ? std::string(8, '*') : right(text, 8);
-}
 
 // The f8.3 text of the mean of two thousandths values; a mean that falls on a
 // half-thousandth is rounded by the program's digit rule, not here, so such
@@ -298,7 +250,7 @@ std::vector<data_line> replicate_lines(int first_group, int end_group) {
     std::vector<data_line> lines;
     for (int g = first_group; g < end_group; ++g) {
         for (std::size_t m = 0; m < models.size(); ++m) {
-            data_line d{kRecord, static_cast<int>(m) + 1, models[m].year};
+            data_line d{kTestRecord, static_cast<int>(m) + 1, models[m].year};
             for (int s = 0; s < kStatistics; ++s) {
                 d.milli[s] = g < kReplicates ? models[m].statistics[s].value(g) : kBeyondReplicates;
             }
@@ -336,39 +288,13 @@ struct outcome {
     std::map<std::string, std::string> files;  // every file the run leaves besides its inputs
 };
 
-std::string prompt(const std::string& text) {
-    return "\n" + left(" " + text, 44) + "==> ";
-}
-
-std::string dialogue(const std::vector<std::string>& list) {
-    std::string out = prompt("Vorlik calver stats list file");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        out += integer_field(static_cast<long>(i) + 1, 3) + "  " + left(list[i], 80) + "\n";
-    }
-    out += "\n Vorlik calver stats files to be read in: " +
-           integer_field(static_cast<long>(list.size()), 5) + "\n";
-    return out + prompt("Enter the record to process");
-}
-
-std::string opened_line(const std::string& name) {
-    return " Vorlik calver stats file opened: " + left(name, 80) + "\n";
-}
-
-std::string model_count_line(int nmods) {
-    return "\n For record " + integer_field(kRecord, 3) + ":  nmods = " + integer_field(nmods, 3) +
-           "\n";
-}
-
 std::string extraction_table(const std::vector<data_line>& rows) {
-    std::string text = right("GPT", 6) + right("MOD", 6) + right("IFYR", 7);
-    for (const auto& name : kStatisticNames)
-        text += right(name, 8);
-    text += "\n";
+    std::string text = kExtractionTableHeader;
     for (const data_line& d : rows) {
-        text += integer_field(d.gpt, 6) + integer_field(d.mod, 6) + integer_field(d.year, 7);
+        std::string statistics;
         for (long v : d.milli)
-            text += f83(v);
-        text += "\n";
+            statistics += f83(v);
+        text += extraction_row(d.gpt, d.mod, d.year, statistics);
     }
     return text;
 }
@@ -420,12 +346,7 @@ std::string console_label(int statistic) {
     return left(kStatisticNames[statistic] + ":", 6);
 }
 
-std::string failure_lines(const std::string& message, const std::string& operation) {
-    return "? calver_summary run-time error\n? " + message + "\n? " + operation + ",...\n";
-}
-
-const std::string kEndOfFileOnTable =
-    failure_lines("Attempt to read past end of file", "READ(UNIT=9");
+const std::string kEndOfFileOnTable = own_failure(kPastEndOfFile, "READ(UNIT=9");
 
 // A run that gets through the extraction (at least one model): it completes
 // with 2400 complete groups or more, and otherwise ends on the first
@@ -439,10 +360,10 @@ outcome expected_outcome(const scenario& sc, const std::vector<model>* models = 
         want.files[kStatisticTables[s]] = statistic_table(sc.rows, nmods, s);
     }
 
-    std::string out = dialogue(sc.list_lines());
+    std::string out = opening_dialogue(sc.list_lines());
     for (const auto& name : sc.list_lines())
         out += opened_line(name);
-    out += model_count_line(nmods);
+    out += model_count_line(kTestRecord, nmods);
 
     if (sc.rows.size() / static_cast<std::size_t>(nmods) < kReplicates) {
         want.console = {out + kPressReturn, kEndOfFileOnTable, 255};
@@ -468,7 +389,7 @@ outcome expected_outcome(const scenario& sc, const std::vector<model>* models = 
         summary += "\n";
     }
     want.files[kSummaryFile] = summary;
-    want.console = {out + kPause, "", 0};
+    want.console = {out + kPauseLine, "", 0};
     return want;
 }
 
@@ -518,13 +439,11 @@ std::set<std::string> folder_contents(const scratch_dir& dir) {
     return names;
 }
 
-const std::string kAnswers = kListName + "\n" + std::to_string(kRecord) + "\n\n";
-
 void write_inputs(const scratch_dir& dir, const scenario& sc) {
     std::string list;
     for (const auto& name : sc.list_lines())
         list += name + "\n";
-    dir.write(kListName, sc.encode(list));
+    dir.write(kListFile, sc.encode(list));
     for (const auto& f : sc.run_files)
         dir.write(f.name, sc.encode(f.text));
 }
@@ -571,7 +490,7 @@ std::vector<extraction_case> extraction_cases() {
     std::vector<extraction_case> cases;
 
     {  // Rows of the first file, then of the second; 12 rows make 4 groups.
-        auto a = block(kRecord, {1, 2, 3}, 2, 2), b = block(kRecord, {1, 2, 3}, 2, 4);
+        auto a = block(kTestRecord, {1, 2, 3}, 2, 2), b = block(kTestRecord, {1, 2, 3}, 2, 4);
         scenario sc{{{"runA.txt",
                       run_file(join({block(6, {1, 2, 3}, 1, 1), a, block(8, {1, 2, 3}, 1, 3)}))},
                      {"runB.txt", run_file(join({b, block(9, {1, 2, 3}, 1, 5)}))}},
@@ -588,7 +507,7 @@ std::vector<extraction_case> extraction_cases() {
         cases.push_back({"crlf_tabs_and_no_final_line_feed", sc});
     }
     {  // nmods is the largest MOD (5), not the row count; 13 rows make 2 groups.
-        auto a = block(kRecord, {1, 2, 3}, 1, 1), b = block(kRecord, models_1_to(5), 2, 2);
+        auto a = block(kTestRecord, {1, 2, 3}, 1, 1), b = block(kTestRecord, models_1_to(5), 2, 2);
         cases.push_back({"blocks_of_3_and_5_models",
                          {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 3)}))},
                            {"runB.txt", run_file(b)}},
@@ -596,8 +515,9 @@ std::vector<extraction_case> extraction_cases() {
                           join({a, b})}});
     }
     {  // Only the first unbroken block counts; the next file is read normally.
-        auto first = block(kRecord, {1, 2, 3}, 2, 1), later = block(kRecord, {1, 2, 3}, 1, 2);
-        auto b = block(kRecord, {1, 2, 3}, 1, 3);
+        auto first = block(kTestRecord, {1, 2, 3}, 2, 1),
+             later = block(kTestRecord, {1, 2, 3}, 1, 2);
+        auto b = block(kTestRecord, {1, 2, 3}, 1, 3);
         cases.push_back({"later_lines_of_the_record_are_not_extracted",
                          {{{"runA.txt", run_file(join({block(5, {1, 2, 3}, 1, 4), first,
                                                        block(8, {1, 2}, 1, 5), later}))},
@@ -606,7 +526,7 @@ std::vector<extraction_case> extraction_cases() {
                           join({first, b})}});
     }
     {  // The first file ends inside its block; the second is still read.
-        auto a = block(kRecord, {1, 2, 3}, 2, 1), b = block(kRecord, {1, 2, 3}, 1, 2);
+        auto a = block(kTestRecord, {1, 2, 3}, 2, 1), b = block(kTestRecord, {1, 2, 3}, 1, 2);
         cases.push_back({"block_running_to_the_end_of_the_file",
                          {{{"runA.txt", run_file(join({block(6, {1, 2, 3}, 2, 3), a}))},
                            {"runB.txt", run_file(join({block(6, {1, 2, 3}, 1, 4), b,
@@ -615,7 +535,7 @@ std::vector<extraction_case> extraction_cases() {
                           join({a, b})}});
     }
     {  // The header is skipped even when it starts with the record number.
-        auto a = block(kRecord, {1, 2, 3}, 2, 1);
+        auto a = block(kTestRecord, {1, 2, 3}, 2, 1);
         cases.push_back({"header_starting_with_the_record_number",
                          {{{"runA.txt", run_file(join({block(5, {1, 2, 3}, 1, 2), a}),
                                                  "     7 header of record 7 and MOD 999 IFYR 12")}},
@@ -623,36 +543,36 @@ std::vector<extraction_case> extraction_cases() {
                           a}});
     }
     {  // Column 1 holds the model read first (MOD 2), not MOD 1.
-        auto a = block(kRecord, {2, 1, 3}, 3, 1);
+        auto a = block(kTestRecord, {2, 1, 3}, 3, 1);
         cases.push_back({"models_listed_as_2_1_3", {{{"runA.txt", run_file(a)}}, {}, a}});
     }
     {  // 7 rows with 3 models: the seventh row is an incomplete group, dropped.
-        auto a = join({block(kRecord, {1, 2, 3}, 2, 1), {small_line(kRecord, 1, 2, 0, 1)}});
+        auto a = join({block(kTestRecord, {1, 2, 3}, 2, 1), {small_line(kTestRecord, 1, 2, 0, 1)}});
         cases.push_back({"incomplete_last_group",
                          {{{"runA.txt", run_file(join({a, block(9, {1, 2, 3}, 1, 3)}))}}, {}, a}});
     }
     {  // Fewer rows than models: every table is created empty, without a year row.
-        auto a = block(kRecord, {3, 1}, 1, 1);
+        auto a = block(kTestRecord, {3, 1}, 1, 1);
         cases.push_back({"fewer_rows_than_models", {{{"runA.txt", run_file(a)}}, {}, a}});
     }
     {  // 100 models, the most a row holds: year and replicate rows of 800 columns.
-        auto a = block(kRecord, models_1_to(100), 2, 1);
+        auto a = block(kTestRecord, models_1_to(100), 2, 1);
         cases.push_back({"hundred_models", {{{"runA.txt", run_file(a)}}, {}, a}});
     }
     {  // Values without a decimal point take 3 implied decimals; exponents,
         // blanks inside a field and empty fields read as numbers.
         std::vector<data_line> a = {
-            {kRecord,
+            {kTestRecord,
              1,
              1990,
              {1234, 150, 150000, 1200, -5, 25000},
              {"   1234", "  1.5E-1", "  1.5E2", "   12E2", "      -5", "  +2.5d1"}},
-            {kRecord,
+            {kTestRecord,
              2,
              1991,
              {123, -12500, 0, 25, 500, 45},
              {"  1 2 3", "-1.25E+1", "       ", "  2.5-2", "      .5", "    45e0"}},
-            {kRecord,
+            {kTestRecord,
              3,
              1992,
              {150, -1500, 15000, -500, 2400000, 1000},
@@ -672,7 +592,7 @@ TEST_P(RunExtractionTest, WritesTheTablesAndEndsOnTheFirstTableReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunCases, RunExtractionTest, ::testing::ValuesIn(extraction_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Complete runs: 2400 replicates are reduced to the median and percentiles.
@@ -703,7 +623,7 @@ scenario one_file_of_2500_groups() {
 // The dropped row still leaves its year for model 1 in the summary, while the
 // tables' year rows keep that of the first group.
 scenario incomplete_group_after_2400() {
-    data_line dropped{kRecord, 1, 2099, {1, 2, 3, 4, 5, 6}};
+    data_line dropped{kTestRecord, 1, 2099, {1, 2, 3, 4, 5, 6}};
     auto a = join({replicate_lines(0, kReplicates), {dropped}});
     return {{{"runA.txt", run_file(a)}}, {}, a};
 }
@@ -727,7 +647,7 @@ INSTANTIATE_TEST_SUITE_P(
                       summary_case{"one_file_of_2500_groups", one_file_of_2500_groups},
                       summary_case{"incomplete_group_after_2400", incomplete_group_after_2400},
                       summary_case{"one_file_of_2399_groups", one_file_of_2399_groups}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // The pause reads one line; with the input at its end there the run fails,
 // with the summary already written.
@@ -735,9 +655,9 @@ TEST(RunEnd, InputEndingAtThePauseFailsAfterTheSummary) {
     scenario sc = one_file_of_2500_groups();
     outcome want = expected_outcome(sc, &summary_models());
     want.console.out += kPressReturn;
-    want.console.err = failure_lines("Attempt to read past end of file", "READ(UNIT=*");
+    want.console.err = own_failure(kPastEndOfFile, "READ(UNIT=*");
     want.console.status = 255;
-    expect_run(sc, want, kListName + "\n" + std::to_string(kRecord) + "\n");
+    expect_run(sc, want, kListFile + "\n" + std::to_string(kTestRecord) + "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -759,32 +679,29 @@ void PrintTo(const failure_case& c, std::ostream* os) {
 std::vector<failure_case> failure_cases() {
     std::vector<failure_case> cases;
     {
-        auto a = block(kRecord, {1, 2, 3}, 1, 1);
+        auto a = block(kTestRecord, {1, 2, 3}, 1, 1);
         cases.push_back({"missing_run_file",
                          {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 2)}))}},
                           {"runA.txt", "missing.txt"},
                           a},
                          {"runA.txt"},
                          false,
-                         "? System Error:\n? No such file or directory: missing.txt\n"
-                         "? OPEN(UNIT=9,...\n"});
+                         system_failure("No such file or directory: missing.txt", "OPEN(UNIT=9")});
     }
     {
-        auto a = block(kRecord, {1, 2}, 1, 1);
-        auto too_many = join({a, {small_line(kRecord, 101, 1, 0, 3)}, block(kRecord, {3}, 1, 2)});
-        cases.push_back(
-            {"model_number_above_100",
-             {{{"runA.txt", run_file(too_many)}, {"runB.txt", run_file(a)}}, {}, a},
-             {"runA.txt"},
-             false,
-             failure_lines("Model number 101 of record 7 is above the limit of 100 models",
-                           "READ(UNIT=9")});
+        auto a = block(kTestRecord, {1, 2}, 1, 1);
+        auto too_many =
+            join({a, {small_line(kTestRecord, 101, 1, 0, 3)}, block(kTestRecord, {3}, 1, 2)});
+        cases.push_back({"model_number_above_100",
+                         {{{"runA.txt", run_file(too_many)}, {"runB.txt", run_file(a)}}, {}, a},
+                         {"runA.txt"},
+                         false,
+                         own_failure(model_above_limit(101, kTestRecord), "READ(UNIT=9")});
     }
-    const std::string no_models =
-        failure_lines("No model rows were found for record 7", "READ(UNIT=8");
+    const std::string no_models = own_failure(no_model_rows(kTestRecord), "READ(UNIT=8");
     cases.push_back({"empty_list_file", {{}, {}, {}}, {}, true, no_models});
     {  // A MOD of 0 or below is copied but never raises the model count.
-        auto a = block(kRecord, {0, -5}, 2, 1);
+        auto a = block(kTestRecord, {0, -5}, 2, 1);
         cases.push_back({"models_numbered_0_and_below",
                          {{{"runA.txt", run_file(a)}}, {}, a},
                          {"runA.txt"},
@@ -800,15 +717,16 @@ TEST_P(RunFailureTest, EndsBeforeThePerStatisticTables) {
     const failure_case& c = GetParam();
     outcome want;
     want.files[kExtractionTable] = extraction_table(c.sc.rows);
-    std::string out = dialogue(c.sc.list_lines());
+    std::string out = opening_dialogue(c.sc.list_lines());
     for (const auto& name : c.opened)
         out += opened_line(name);
-    if (c.model_count_shown) out += model_count_line(model_count(c.sc.rows));
+    if (c.model_count_shown) out += model_count_line(kTestRecord, model_count(c.sc.rows));
     want.console = {out + kPressReturn, c.err, 255};
     expect_run(c.sc, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunCases, RunFailureTest, ::testing::ValuesIn(failure_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
+}  // namespace calver::testing

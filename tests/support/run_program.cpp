@@ -98,4 +98,11 @@ std::string describe(const transcript& t) {
            "\n--- stderr ---\n" + t.err + "\n---";
 }
 
+::testing::AssertionResult same_transcript(const transcript& got, const transcript& want) {
+    if (got == want) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got:\n"
+                                         << describe(got) << "\nwanted:\n"
+                                         << describe(want);
+}
+
 }  // namespace calver::testing

@@ -2,6 +2,8 @@
 // Runs a built program as a user would: in a folder, with typed input on its
 // standard input, and captures everything it shows and its exit status.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -26,5 +28,9 @@ transcript run_command(const std::vector<std::string>& argv, const std::string& 
 
 // Prints a transcript for failure messages.
 std::string describe(const transcript& t);
+
+// Whole-transcript comparison, for EXPECT_TRUE: on a difference it prints both
+// transcripts in full.
+::testing::AssertionResult same_transcript(const transcript& got, const transcript& want);
 
 }  // namespace calver::testing
