@@ -191,7 +191,7 @@ TEST_P(HostileInput, EndsAsDocumented) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HostileInput, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace calver::testing

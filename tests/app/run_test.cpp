@@ -672,7 +672,7 @@ TEST_P(RunExtractionTest, WritesTheTablesAndEndsOnTheFirstTableReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunCases, RunExtractionTest, ::testing::ValuesIn(extraction_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Complete runs: 2400 replicates are reduced to the median and percentiles.
@@ -727,7 +727,7 @@ INSTANTIATE_TEST_SUITE_P(
                       summary_case{"one_file_of_2500_groups", one_file_of_2500_groups},
                       summary_case{"incomplete_group_after_2400", incomplete_group_after_2400},
                       summary_case{"one_file_of_2399_groups", one_file_of_2399_groups}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& param_info) { return param_info.param.name; });
 
 // The pause reads one line; with the input at its end there the run fails,
 // with the summary already written.
@@ -809,6 +809,6 @@ TEST_P(RunFailureTest, EndsBeforeThePerStatisticTables) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunCases, RunFailureTest, ::testing::ValuesIn(failure_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
