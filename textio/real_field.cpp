@@ -165,7 +165,8 @@ double scale_by_power_of_ten(std::uint64_t mantissa, int t) {
 bool parse_plain_decimal(std::string_view field, int decimals, float& value) {
     const char* c = field.data();
     const char* const end = c + field.size();
-    while (c < end && *c == ' ') ++c;
+    while (c < end && *c == ' ')
+        ++c;
     if (c == end) return false;
     bool negative = *c == '-';
     if (*c == '-' || *c == '+') ++c;
@@ -185,10 +186,11 @@ bool parse_plain_decimal(std::string_view field, int decimals, float& value) {
             break;
         }
     }
-    while (c < end && *c == ' ') ++c;
+    while (c < end && *c == ' ')
+        ++c;
     if (c != end || digits > 18) return false;
-    float f = static_cast<float>(
-        scale_by_power_of_ten(mantissa, -(point ? fraction_digits : decimals)));
+    float f =
+        static_cast<float>(scale_by_power_of_ten(mantissa, -(point ? fraction_digits : decimals)));
     value = negative ? -f : f;
     return true;
 }
