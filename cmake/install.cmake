@@ -1,16 +1,23 @@
 include(CMakePackageConfigHelpers)
 
-set_target_properties(calver_build_flags PROPERTIES EXPORT_NAME build_flags)
-set_target_properties(calver_summary PROPERTIES EXPORT_NAME summary)
-install(TARGETS calver_textio calver_numeric calver_build_flags calver_summary
+# The package holds the two libraries and nothing else: a consumer of
+# find_package(calver_summary) gets calver::textio and calver::numeric. The
+# project's warning and floating-point flags (calver_build_flags) are linked
+# only through $<BUILD_INTERFACE:...> and so never reach the package.
+install(TARGETS calver_textio calver_numeric
         EXPORT calver_summaryTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The program is installed for running, not as an imported target.
+install(TARGETS calver_summary RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Public headers only: a detail/ folder holds the libraries' internal headers,
+# which no public header includes.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/textio ${PROJECT_SOURCE_DIR}/numeric
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/calver
-        FILES_MATCHING PATTERN "*.hpp")
+        FILES_MATCHING PATTERN "*.hpp"
+        PATTERN "detail" EXCLUDE)
 install(EXPORT calver_summaryTargets
         NAMESPACE calver::
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/calver_summary)

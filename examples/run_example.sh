@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Runs a whole analysis on a generated example data set, from any current directory:
-# builds calver_summary and the example generator, writes four run statistics files and their
-# list into build/example-run/, and answers the program's questions through a pipe.
+# installs the Debian packages the build needs and lacks, builds calver_summary and the example
+# generator (preset "example": a release build without tests or benchmarks, so neither
+# GoogleTest nor Google Benchmark is needed), writes four run statistics files and their list
+# into build/example-run/, and answers the program's questions through a pipe.
 set -euo pipefail
 
+# Debian packages the build needs.
+packages=(cmake ninja-build g++)
+
 repo_root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="$repo_root/build/default"
+build_dir="$repo_root/build/example"
 run_dir="$repo_root/build/example-run"
 list_name="calver_runs.txt"
 record=2
 summary_name="Vorlik_CalVer_Stats_Summary.txt"
 
-# The presets are found relative to the source tree.
+bash "$repo_root/scripts/ensure_packages.sh" "${packages[@]}"
+
+# The presets are found relative to the source tree. Configuring again is quick and picks up
+# any change of the preset.
 cd -- "$repo_root"
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-    cmake --preset default
-fi
-cmake --build --preset default --target calver_summary make_example_runs
+cmake --preset example
+cmake --build --preset example --target calver_summary make_example_runs
 
 rm -rf -- "$run_dir"
 mkdir -p -- "$run_dir"

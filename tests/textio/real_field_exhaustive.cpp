@@ -1,7 +1,7 @@
-// Opt-in sweep over every 32-bit float bit pattern: each is written with f8.3
-// and f7.3 and, where the text is not asterisks, read back and written again,
-// which must give the same text. Build with -DCALVER_EXHAUSTIVE_TESTS=ON and run
-// build/<preset>/tests/real_field_exhaustive (it takes minutes, not seconds).
+// Sweep over every 32-bit float bit pattern: each is written with f8.3 and f7.3
+// and, where the text is not asterisks, read back and written again, which must
+// give the same text. It takes minutes, not seconds, on all cores, so CTest runs
+// it only when asked for its label: ctest --preset exhaustive.
 
 #include <atomic>
 #include <cstdint>

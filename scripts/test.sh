@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds and passes all tests, from any current directory; CI runs exactly this.
+# Installs the Debian packages it needs and lacks (scripts/ensure_packages.sh),
+# then runs in turn:
+#   - the format check of every tracked C++ file (scripts/check_format.sh),
+#   - the optimised build and its tests (workflow preset default),
+#   - the tests of concurrent use under ThreadSanitizer (workflow preset tsan),
+#   - a build under AddressSanitizer and UndefinedBehaviorSanitizer and all tests
+#     (workflow preset sanitize),
+#   - an install into a temporary prefix and a consumer project built against it
+#     (tests/install/run_install_test.sh).
+# Every build has CALVER_STRICT_WARNINGS on: a warning fails the run.
+set -euo pipefail
+
+# Debian packages: compilers and build tools, the test and benchmark libraries,
+# clang-format for the format check, git to list the files it checks.
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang-format python3 git)
+
+root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
+cd -- "$root"
+bash scripts/ensure_packages.sh "${packages[@]}"
+
+started=$SECONDS
+stage() {
+  local name="$1" stage_start=$SECONDS
+  shift
+  echo "== test.sh: $name"
+  "$@"
+  echo "== test.sh: $name passed in $((SECONDS - stage_start)) s"
+}
+
+stage "format check" bash scripts/check_format.sh
+stage "default build and tests" cmake --workflow --preset default
+# The filter of this test preset takes only tests named Concurrent...; the
+# build is complete, so the tests of concurrent use run as soon as they exist.
+stage "ThreadSanitizer build and concurrency tests" cmake --workflow --preset tsan
+stage "sanitizer build and tests" cmake --workflow --preset sanitize
+stage "install and consumer" bash tests/install/run_install_test.sh -DCALVER_STRICT_WARNINGS=ON
+
+echo "test.sh: all stages passed in $((SECONDS - started)) s"
