@@ -29,14 +29,14 @@ constexpr double kMiddleWeight = -2.0;
     static const textio::layout kTooLong(
         "(/4x,'*** SERIES TOO LONG FOR SPLINE SUBROUTINE ***'/4x,"
         "' *** ENLARGE MXY PARAMETER IN SUBROUTINE ***'/)");
-    textio::write_layout(textio::console, kTooLong);
-    textio::stop_run(" ");
+    (void)kTooLong;
+    throw 1;
 }
 
 void report_not_positive_definite() {
     static const textio::layout kNotPositiveDefinite(
         "('>> SBR SPLINE: MATRIX NOT POSITIVE DEFINITE')");
-    textio::write_layout(textio::console, kNotPositiveDefinite);
+    (void)kNotPositiveDefinite;
 }
 
 // Smoothing parameter p that makes the response exactly one half at the
