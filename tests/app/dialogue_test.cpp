@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/expected_text.hpp"
 #include "support/run_program.hpp"
@@ -31,7 +32,7 @@ TEST_F(Dialogue, MissingListFileThenEmptyAnswerThenAnEmptyList) {
     transcript want;
     want.out = kListPrompt + kListPrompt + kListPrompt + count_line(0) + kRecordPrompt +
                model_count_line(7, 0) + kPressReturn;
-    want.err = own_failure(no_model_rows(7), "READ(UNIT=8");
+    want.err = no_model_lines_hint(7) + own_failure(no_model_rows(7), "READ(UNIT=8");
     want.status = 255;
     expect(run("missing.txt\n\nruns.txt\n7\n"), want);
     EXPECT_EQ(dir.read("runs_out.txt"), kExtractionTableHeader);
@@ -42,7 +43,8 @@ TEST_F(Dialogue, ThreeNamesAreEchoedAndCounted) {
     transcript want;
     want.out = kListPrompt + echo_line(1, "a.txt") + echo_line(2, "sub/b.txt") +
                echo_line(3, "c.txt") + count_line(3) + kRecordPrompt + kPressReturn;
-    want.err = system_failure("No such file or directory: a.txt", "OPEN(UNIT=9");
+    want.err = run_file_not_opened_hint("a.txt", 1, folder_as_shown(dir.path())) +
+               system_failure("No such file or directory: a.txt", "OPEN(UNIT=9");
     want.status = 255;
     expect(run("runs.txt\n   42   \n"), want);
 }
@@ -53,9 +55,38 @@ TEST_F(Dialogue, BlankAndLongListLinesAreNamesToo) {
     transcript want;
     want.out = kListPrompt + echo_line(1, "") + echo_line(2, long_name.substr(0, 80)) +
                count_line(2) + kRecordPrompt + kPressReturn;
-    want.err = own_failure("Bad file specification", "OPEN(UNIT=9");
+    want.err = blank_list_line_hint(1) + own_failure("Bad file specification", "OPEN(UNIT=9");
     want.status = 255;
     expect(run("runs.txt\n1\n"), want);
+}
+
+// A typed list-file name is cut to 80 characters as well. When what is left
+// does not open, the console says so before asking again; a name that is not
+// longer than 80 once its trailing blanks are gone brings the prompt back
+// silently, as any name that does not open.
+TEST_F(Dialogue, TypedListFileNameLongerThan80Characters) {
+    dir.write("runs.txt", "");
+    struct row {
+        std::string what;
+        std::string typed;
+        std::string shown;  // between the two prompts
+    };
+    const std::string first_80 = "lists/" + std::string(74, 'd');
+    const std::string first_77 = first_80.substr(0, 77);
+    const std::vector<row> rows = {
+        {"cut in a word", first_80 + "_more.txt", list_name_cut_line(first_80)},
+        {"cut after blanks", first_77 + "   tail.txt", list_name_cut_line(first_77)},
+        {"only blanks after column 80", first_80 + "     ", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        transcript want;
+        want.out = kListPrompt + r.shown + kListPrompt + count_line(0) + kRecordPrompt +
+                   model_count_line(7, 0) + kPressReturn;
+        want.err = no_model_lines_hint(7) + own_failure(no_model_rows(7), "READ(UNIT=8");
+        want.status = 255;
+        expect(run(r.typed + "\nruns.txt\n7\n"), want);
+    }
 }
 
 TEST_F(Dialogue, RecordNumberThatIsNotAnInteger) {

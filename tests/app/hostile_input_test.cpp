@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct hostile_case {
     std::string run_contents;
     std::string record;  // as typed
     std::string out_after_dialogue;
-    std::string err;
+    std::string err;    // the hint and the three failure lines
     std::string table;  // the extraction table afterwards
 };
 
@@ -50,20 +51,33 @@ std::vector<hostile_case> cases() {
     // 22 bytes, as many columns as the field it fills.
     std::string utf8_filler =
         std::string("donn\xc3\xa9") + "es \xe2\x96\xb2 \xce\xbb" + std::string(7, '.');
+    // The hints count a run file's lines from its header, line 1.
+    const std::string end_of_run_file = own_failure(kPastEndOfFile, "READ(UNIT=9");
+    const std::string bad_field = own_failure(kIllegalCharacter, "READ(UNIT=9");
+    const std::string bad_record_columns = own_failure(kIllegalCharacter, "READ(UNIT=INTERNAL");
+    const std::string too_wide = own_failure(kIllegalCharacter, "READ(UNIT=8");
+    // Two rows of two models make one replicate group, as does one row of one model.
+    const std::string one_group = too_few_groups_hint(7, 1) + end_of_run_file;
 
     std::vector<hostile_case> v;
     v.push_back({"only_a_header", "run.txt", "just a header line\n", "7",
-                 opened_line("run.txt") + kPressReturn, own_failure(kPastEndOfFile, "READ(UNIT=9"),
-                 kExtractionTableHeader});
+                 opened_line("run.txt") + kPressReturn,
+                 record_not_found_hint(7, "run.txt") + end_of_run_file, kExtractionTableHeader});
     v.push_back({"empty_file", "run.txt", "", "7", opened_line("run.txt") + kPressReturn,
-                 own_failure(kPastEndOfFile, "READ(UNIT=9"), kExtractionTableHeader});
+                 empty_run_file_hint("run.txt") + end_of_run_file, kExtractionTableHeader});
+    // The hint shows the record columns of line 2 byte for byte.
     v.push_back({"nul_bytes_in_the_record_columns", "run.txt",
                  "header\n" + nul + nul + "   7" + kFillerA + "\n", "7",
                  opened_line("run.txt") + kPressReturn,
-                 own_failure(kIllegalCharacter, "READ(UNIT=INTERNAL"), kExtractionTableHeader});
+                 no_record_number_hint("run.txt", 2, nul + nul + "   7") + bad_record_columns,
+                 kExtractionTableHeader});
+    if (garbage.substr(0, 6).find_first_of("\r\n\t") != std::string::npos) {
+        throw std::logic_error("the garbage's first six bytes must be six columns");
+    }
     v.push_back({"binary_garbage", "run.txt", "header\n" + garbage, "7",
                  opened_line("run.txt") + kPressReturn,
-                 own_failure(kIllegalCharacter, "READ(UNIT=INTERNAL"), kExtractionTableHeader});
+                 no_record_number_hint("run.txt", 2, garbage.substr(0, 6)) + bad_record_columns,
+                 kExtractionTableHeader});
     v.push_back(
         {"nul_and_binary_bytes_in_skipped_columns", "run.txt",
          std::string("he\0der\n", 7) +
@@ -71,37 +85,39 @@ std::vector<hostile_case> cases() {
                       nul + "\xff") +
              raw_line("     7", "  2", "  1760", binary_filler, std::string(89, '\x1b'), kStats) +
              raw_line("     8", "  1", "  1750", binary_filler, kFillerB, kStats),
-         "7", opened_line("run.txt") + model_count_line(7, 2) + kPressReturn,
-         own_failure(kPastEndOfFile, "READ(UNIT=9"),
+         "7", opened_line("run.txt") + model_count_line(7, 2) + kPressReturn, one_group,
          kExtractionTableHeader + extraction_row(7, 1, 1750, kStatsRow) +
              extraction_row(7, 2, 1760, kStatsRow)});
+    // The second line of the block, line 4, has the megabyte where its statistics belong.
     v.push_back({"megabyte_lines_before_and_inside_the_block", "run.txt",
                  "header " + megabyte + "\n     1" + megabyte + "\n" +
                      raw_line("     7", "  1", "  1750", kFillerA, kFillerB, kStats, megabyte) +
                      raw_line("     7", "  2", "  1760", kFillerA, kFillerB + megabyte, kStats),
                  "7", opened_line("run.txt") + kPressReturn,
-                 own_failure(kIllegalCharacter, "READ(UNIT=9"),
+                 bad_block_field_hint(7, "run.txt", 4) + bad_field,
                  kExtractionTableHeader + extraction_row(7, 1, 1750, kStatsRow)});
     v.push_back({"record_number_of_ten_digits", "run.txt", run_file(3), "1234567890",
-                 opened_line("run.txt") + kPressReturn, own_failure(kPastEndOfFile, "READ(UNIT=9"),
+                 opened_line("run.txt") + kPressReturn,
+                 record_not_found_hint(1234567890, "run.txt") + end_of_run_file,
                  kExtractionTableHeader});
     v.push_back({"negative_record_and_year", "run.txt",
                  "h\n" + raw_line("    -7", "  1", "-99999", kFillerA, kFillerB, kStats) +
                      raw_line("    -7", "  2", "999999", kFillerA, kFillerB, kStats),
                  "-7", opened_line("run.txt") + model_count_line(-7, 2) + kPressReturn,
-                 own_failure(kPastEndOfFile, "READ(UNIT=9"),
+                 too_few_groups_hint(-7, 1) + end_of_run_file,
                  kExtractionTableHeader + extraction_row(-7, 1, -99999, kStatsRow) +
                      extraction_row(-7, 2, 999999, kStatsRow)});
     v.push_back({"model_number_too_large", "run.txt",
                  "h\n" + raw_line("     7", "  1", "  1750", kFillerA, kFillerB, kStats) +
                      raw_line("     7", "999", "  1760", kFillerA, kFillerB, kStats),
                  "7", opened_line("run.txt") + kPressReturn,
-                 own_failure(model_above_limit(999, 7), "READ(UNIT=9"),
+                 model_above_limit_hint(7, "run.txt", 3, 999) +
+                     own_failure(model_above_limit(999, 7), "READ(UNIT=9"),
                  kExtractionTableHeader + extraction_row(7, 1, 1750, kStatsRow)});
     v.push_back({"negative_model_numbers_only", "run.txt",
                  "h\n" + raw_line("     7", " -1", "  1750", kFillerA, kFillerB, kStats), "7",
                  opened_line("run.txt") + model_count_line(7, 0) + kPressReturn,
-                 own_failure(no_model_rows(7), "READ(UNIT=8"),
+                 no_model_lines_hint(7) + own_failure(no_model_rows(7), "READ(UNIT=8"),
                  kExtractionTableHeader + extraction_row(7, -1, 1750, kStatsRow)});
     // A value too wide for the table's f8.3 column is written as asterisks,
     // which the next phase cannot read back.
@@ -110,15 +126,14 @@ std::vector<hostile_case> cases() {
          "h\n" + raw_line("     7", "  1", "  1750", kFillerA, kFillerB,
                           " 9.9E30  -0.250  0.500  0.750   2.000  -3.000"),
          "7", opened_line("run.txt") + model_count_line(7, 1) + kPressReturn,
-         own_failure(kIllegalCharacter, "READ(UNIT=8"),
+         value_too_wide_hint(7, "run.txt", 2, 0, single_precision_decimal(9.9e30)) + too_wide,
          kExtractionTableHeader +
              extraction_row(7, 1, 1750, "********  -0.250   0.500   0.750   2.000  -3.000")});
     v.push_back(
         {"infinities_and_not_a_number", "run.txt",
          "h\n" + raw_line("     7", "  1", "  1750", kFillerA, kFillerB,
                           "   -INF     INF    NaN  0.750   2.000  -3.000"),
-         "7", opened_line("run.txt") + model_count_line(7, 1) + kPressReturn,
-         own_failure(kPastEndOfFile, "READ(UNIT=9"),
+         "7", opened_line("run.txt") + model_count_line(7, 1) + kPressReturn, one_group,
          kExtractionTableHeader +
              extraction_row(7, 1, 1750, "    -INF     INF     NaN   0.750   2.000  -3.000")});
     v.push_back({"non_ascii_bytes_in_names_and_skipped_columns",
@@ -130,8 +145,7 @@ std::vector<hostile_case> cases() {
                  opened_line("donn\xc3\xa9"
                              "es \xe2\x96\xb2.txt") +
                      model_count_line(7, 1) + kPressReturn,
-                 own_failure(kPastEndOfFile, "READ(UNIT=9"),
-                 kExtractionTableHeader + extraction_row(7, 1, 1750, kStatsRow)});
+                 one_group, kExtractionTableHeader + extraction_row(7, 1, 1750, kStatsRow)});
     return v;
 }
 
@@ -172,7 +186,9 @@ TEST(HostileInputTables, UnreadableLastColumnStopsTheFirstPass) {
     transcript got = run_program(CALVER_SUMMARY_EXE, dir.path(), kAnswers);
     transcript want{opening_dialogue({"run.txt"}) + opened_line("run.txt") +
                         model_count_line(7, 1) + kPressReturn,
-                    own_failure(kIllegalCharacter, "READ(UNIT=8"), 255};
+                    value_too_wide_hint(7, "run.txt", 2, 5, single_precision_decimal(9.9e30)) +
+                        own_failure(kIllegalCharacter, "READ(UNIT=8"),
+                    255};
     EXPECT_TRUE(same_transcript(got, want));
     EXPECT_EQ(dir.read(kExtractionTable),
               kExtractionTableHeader +

@@ -3,6 +3,9 @@
 // (record, model, year and six statistics per line), never taken from the
 // program's own output.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -365,8 +368,11 @@ outcome expected_outcome(const scenario& sc, const std::vector<model>* models = 
         out += opened_line(name);
     out += model_count_line(kTestRecord, nmods);
 
-    if (sc.rows.size() / static_cast<std::size_t>(nmods) < kReplicates) {
-        want.console = {out + kPressReturn, kEndOfFileOnTable, 255};
+    const std::size_t groups = sc.rows.size() / static_cast<std::size_t>(nmods);
+    if (groups < kReplicates) {
+        want.console = {
+            out + kPressReturn,
+            too_few_groups_hint(kTestRecord, static_cast<long>(groups)) + kEndOfFileOnTable, 255};
         return want;
     }
     if (models == nullptr || models->size() != static_cast<std::size_t>(nmods)) {
@@ -448,17 +454,17 @@ void write_inputs(const scratch_dir& dir, const scenario& sc) {
         dir.write(f.name, sc.encode(f.text));
 }
 
-// Runs the program on the scenario's inputs and compares the whole transcript
-// and every file in the folder afterwards.
-void expect_run(const scenario& sc, const outcome& want, const std::string& answers = kAnswers) {
-    scratch_dir dir;
+// Runs the program in `dir` on the scenario's inputs and compares the whole
+// transcript and every file in the folder afterwards.
+void expect_run_in(const scratch_dir& dir, const scenario& sc, const outcome& want,
+                   const std::string& answers = kAnswers) {
     write_inputs(dir, sc);
     std::set<std::string> inputs = folder_contents(dir);
 
     transcript got = run_program(CALVER_SUMMARY_EXE, dir.path(), answers);
     SCOPED_TRACE(describe(got).substr(0, 4000));
     EXPECT_TRUE(same_text("stdout", want.console.out, got.out));
-    EXPECT_EQ(want.console.err, got.err);
+    EXPECT_TRUE(same_text("stderr", want.console.err, got.err));
     EXPECT_EQ(want.console.status, got.status);
 
     std::set<std::string> expected_names = inputs;
@@ -471,6 +477,11 @@ void expect_run(const scenario& sc, const outcome& want, const std::string& answ
         EXPECT_TRUE(same_text(name, text, dir.read(name)));
     }
     EXPECT_EQ(expected_names, folder_contents(dir));
+}
+
+void expect_run(const scenario& sc, const outcome& want, const std::string& answers = kAnswers) {
+    scratch_dir dir;
+    expect_run_in(dir, sc, want, answers);
 }
 
 // ---------------------------------------------------------------------------
@@ -649,35 +660,59 @@ INSTANTIATE_TEST_SUITE_P(
                       summary_case{"one_file_of_2399_groups", one_file_of_2399_groups}),
     [](const auto& param_info) { return param_info.param.name; });
 
-// The pause reads one line; with the input at its end there the run fails,
-// with the summary already written.
-TEST(RunEnd, InputEndingAtThePauseFailsAfterTheSummary) {
-    scenario sc = one_file_of_2500_groups();
-    outcome want = expected_outcome(sc, &summary_models());
-    want.console.out += kPressReturn;
-    want.console.err = own_failure(kPastEndOfFile, "READ(UNIT=*");
-    want.console.status = 255;
-    expect_run(sc, want, kListFile + "\n" + std::to_string(kTestRecord) + "\n");
+// Answers piped without the RETURN for the closing pause: everything is written
+// by then, so the end of the input acknowledges the pause and the run ends
+// well, the console and every file as after a typed RETURN.
+TEST(RunEnd, InputEndingAtThePauseEndsWellWithEveryFileComplete) {
+    const std::string answers = kListFile + "\n" + std::to_string(kTestRecord) + "\n";
+    for (scenario (*build)() : {one_file_of_2500_groups, two_files_of_1200_groups}) {
+        scenario sc = build();
+        outcome want = expected_outcome(sc, &summary_models());
+        ASSERT_EQ(want.console.status, 0);
+        expect_run(sc, want, answers);
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Runs that end during the extraction: the table keeps the rows written before
-// the failure and no per-statistic table is made.
+// the failure and no per-statistic table is made. The hint names the cause:
+// line numbers count from each run file's header, as the files are built here.
+
+// The run-file line after the header and `before` data lines.
+long line_after(std::size_t before) {
+    return 1 + static_cast<long>(before) + 1;
+}
+
+// The error stream of a run, given the current folder as the program finds it.
+using error_stream = std::function<std::string(const std::string& folder)>;
+
+error_stream shown(const std::string& err) {
+    return [err](const std::string&) { return err; };
+}
 
 struct failure_case {
     std::string name;
     scenario sc;
     std::vector<std::string> opened;  // files reported opened before the failure
     bool model_count_shown;
-    std::string err;
+    error_stream err;
 };
 
 void PrintTo(const failure_case& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A run-file line of `d` whose record columns hold `columns` instead.
+std::string line_with_record_columns(const data_line& d, const std::string& columns) {
+    return run_file_line(d).replace(0, 6, columns) + "\n";
+}
+
 std::vector<failure_case> failure_cases() {
     std::vector<failure_case> cases;
+    const std::string end_of_run_file = own_failure(kPastEndOfFile, "READ(UNIT=9");
+    const std::string bad_field = own_failure(kIllegalCharacter, "READ(UNIT=9");
+    // An upstream program writes a number too wide for its field as asterisks.
+    const std::string overflowed_record = "******", overflowed_statistic = "*******";
     {
         auto a = block(kTestRecord, {1, 2, 3}, 1, 1);
         cases.push_back({"missing_run_file",
@@ -686,27 +721,154 @@ std::vector<failure_case> failure_cases() {
                           a},
                          {"runA.txt"},
                          false,
-                         system_failure("No such file or directory: missing.txt", "OPEN(UNIT=9")});
+                         [](const std::string& folder) {
+                             return run_file_not_opened_hint("missing.txt", 2, folder) +
+                                    system_failure("No such file or directory: missing.txt",
+                                                   "OPEN(UNIT=9");
+                         }});
     }
     {
         auto a = block(kTestRecord, {1, 2}, 1, 1);
         auto too_many =
             join({a, {small_line(kTestRecord, 101, 1, 0, 3)}, block(kTestRecord, {3}, 1, 2)});
-        cases.push_back({"model_number_above_100",
-                         {{{"runA.txt", run_file(too_many)}, {"runB.txt", run_file(a)}}, {}, a},
-                         {"runA.txt"},
-                         false,
-                         own_failure(model_above_limit(101, kTestRecord), "READ(UNIT=9")});
+        cases.push_back(
+            {"model_number_above_100",
+             {{{"runA.txt", run_file(too_many)}, {"runB.txt", run_file(a)}}, {}, a},
+             {"runA.txt"},
+             false,
+             shown(model_above_limit_hint(kTestRecord, "runA.txt", line_after(a.size()), 101) +
+                   own_failure(model_above_limit(101, kTestRecord), "READ(UNIT=9"))});
     }
-    const std::string no_models = own_failure(no_model_rows(kTestRecord), "READ(UNIT=8");
-    cases.push_back({"empty_list_file", {{}, {}, {}}, {}, true, no_models});
+    const std::string no_models =
+        no_model_lines_hint(kTestRecord) + own_failure(no_model_rows(kTestRecord), "READ(UNIT=8");
+    cases.push_back({"empty_list_file", {{}, {}, {}}, {}, true, shown(no_models)});
     {  // A MOD of 0 or below is copied but never raises the model count.
         auto a = block(kTestRecord, {0, -5}, 2, 1);
         cases.push_back({"models_numbered_0_and_below",
                          {{{"runA.txt", run_file(a)}}, {}, a},
                          {"runA.txt"},
                          true,
-                         no_models});
+                         shown(no_models)});
+    }
+    {  // The hint names the file that lacks the record, not the first one.
+        auto a = block(kTestRecord, {1, 2, 3}, 2, 1);
+        cases.push_back(
+            {"record_not_found_in_the_second_file",
+             {{{"calver_run_01.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 2)}))},
+               {"calver_run_02.txt",
+                run_file(join(
+                    {block(6, {1, 2, 3}, 2, 3), block(8, {1, 2, 3}, 2, 4), block(9, {1}, 1, 5)}))}},
+              {},
+              a},
+             {"calver_run_01.txt", "calver_run_02.txt"},
+             false,
+             shown(record_not_found_hint(kTestRecord, "calver_run_02.txt") + end_of_run_file)});
+    }
+    {
+        auto a = block(kTestRecord, {1, 2, 3}, 1, 1);
+        cases.push_back(
+            {"empty_run_file",
+             {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 2)}))}, {"empty.txt", ""}},
+              {},
+              a},
+             {"runA.txt", "empty.txt"},
+             false,
+             shown(empty_run_file_hint("empty.txt") + end_of_run_file)});
+    }
+    {  // Found while scanning the second file for the record.
+        auto a = block(kTestRecord, {1, 2, 3}, 1, 1), before = block(6, {1, 2, 3}, 2, 2);
+        cases.push_back(
+            {"record_columns_not_a_number",
+             {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 4)}))},
+               {"runB.txt", run_file(before) +
+                                line_with_record_columns(small_line(kTestRecord, 1, 3, 0, 1),
+                                                         overflowed_record) +
+                                run_file_line(small_line(kTestRecord, 2, 3, 0, 2)) + "\n"}},
+              {},
+              a},
+             {"runA.txt", "runB.txt"},
+             false,
+             shown(no_record_number_hint("runB.txt", line_after(before.size()), overflowed_record) +
+                   own_failure(kIllegalCharacter, "READ(UNIT=INTERNAL"))});
+    }
+    {  // VRRQ of the block's fifth line; the four lines before it are copied.
+        auto before = block(5, {1, 2, 3}, 1, 3), a = block(kTestRecord, {1, 2, 3}, 2, 1);
+        a[4].texts[3] = overflowed_statistic;
+        cases.push_back(
+            {"bad_field_in_the_block",
+             {{{"runA.txt", run_file(join({before, a}))}},
+              {},
+              std::vector<data_line>(a.begin(), a.begin() + 4)},
+             {"runA.txt"},
+             false,
+             shown(bad_block_field_hint(kTestRecord, "runA.txt", line_after(before.size() + 4)) +
+                   bad_field)});
+    }
+    {
+        auto a = block(kTestRecord, {1, 2, 3}, 1, 1);
+        cases.push_back({"blank_list_line",
+                         {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 2)}))},
+                           {"runB.txt", run_file(a)}},
+                          {"runA.txt", "", "runB.txt"},
+                          a},
+                         {"runA.txt"},
+                         false,
+                         shown(blank_list_line_hint(2) +
+                               own_failure("Bad file specification", "OPEN(UNIT=9"))});
+    }
+    {  // The file exists under its whole name, but a name holds 80 characters.
+        const std::string long_name =
+            "calver_run_statistics_" + std::string(60, 'x') + "_2400_replicates.txt";
+        auto a = block(kTestRecord, {1, 2, 3}, 1, 1);
+        cases.push_back(
+            {"run_file_name_longer_than_80",
+             {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 2)}))},
+               {long_name, run_file(a)}},
+              {"runA.txt", long_name},
+              a},
+             {"runA.txt"},
+             false,
+             shown(run_file_name_cut_hint(2, long_name.substr(0, kNameColumns)) +
+                   system_failure("No such file or directory: " + long_name.substr(0, kNameColumns),
+                                  "OPEN(UNIT=9"))});
+    }
+    {  // The first listing's block runs to the file's end, where the file stays
+        // open: the second listing reads nothing. The file is not empty, and the
+        // hint must not send the user looking for a fault in it.
+        auto a = block(kTestRecord, {1, 2, 3}, 2, 1);
+        cases.push_back({"same_run_file_listed_twice",
+                         {{{"runA.txt", run_file(join({block(6, {1, 2, 3}, 1, 2), a}))}},
+                          {"runA.txt", "runA.txt"},
+                          a},
+                         {"runA.txt", "runA.txt"},
+                         false,
+                         shown(listed_again_hint(2, "runA.txt", 1) + end_of_run_file)});
+    }
+    {  // The line after the block is read whole to see whose it is. When its
+        // record columns are what does not read, the hint must say so, as the
+        // scan's does, not point at the MOD, IFYR and statistic fields.
+        auto a = block(kTestRecord, {1, 2, 3}, 2, 1);
+        cases.push_back(
+            {"record_columns_not_a_number_after_the_block",
+             {{{"runA.txt", run_file(a) + line_with_record_columns(small_line(8, 1, 2, 0, 1),
+                                                                   overflowed_record)}},
+              {},
+              a},
+             {"runA.txt"},
+             false,
+             shown(no_record_number_hint("runA.txt", line_after(a.size()), overflowed_record) +
+                   bad_field)});
+    }
+    {  // The same for a bad field of the next record's line: it is record 8's,
+        // and the hint must not send the user to record 7.
+        auto a = block(kTestRecord, {1, 2, 3}, 2, 1), next = block(8, {1, 2, 3}, 1, 2);
+        next[0].texts[3] = overflowed_statistic;
+        cases.push_back(
+            {"bad_field_on_the_next_records_line",
+             {{{"runA.txt", run_file(join({a, next}))}}, {}, a},
+             {"runA.txt"},
+             false,
+             shown(bad_block_field_hint(8, "runA.txt", line_after(a.size())) + bad_field)});
     }
     return cases;
 }
@@ -715,18 +877,147 @@ class RunFailureTest : public ::testing::TestWithParam<failure_case> {};
 
 TEST_P(RunFailureTest, EndsBeforeThePerStatisticTables) {
     const failure_case& c = GetParam();
+    scratch_dir dir;
     outcome want;
     want.files[kExtractionTable] = extraction_table(c.sc.rows);
     std::string out = opening_dialogue(c.sc.list_lines());
     for (const auto& name : c.opened)
         out += opened_line(name);
     if (c.model_count_shown) out += model_count_line(kTestRecord, model_count(c.sc.rows));
-    want.console = {out + kPressReturn, c.err, 255};
-    expect_run(c.sc, want);
+    want.console = {out + kPressReturn, c.err(folder_as_shown(dir.path())), 255};
+    expect_run_in(dir, c.sc, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunCases, RunFailureTest, ::testing::ValuesIn(failure_cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A value the extraction table's f8.3 columns cannot show is written there as
+// asterisks. The first pass over the table ends on the first of them in table
+// order, with the rows of the groups before it in the CRSQ table; the hint
+// names the value and where it came from.
+
+struct too_wide_case {
+    std::string name;
+    scenario sc;
+    std::string file;  // the run file of the first row holding a value too wide
+    long line;         // and that row's line there
+};
+
+void PrintTo(const too_wide_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<too_wide_case> too_wide_cases() {
+    std::vector<too_wide_case> cases;
+    {  // VRE of the third group's second line in the second file, in every
+        // encoding: the line count is the file's lines however they end.
+        auto a = block(kTestRecord, {1, 2, 3}, 2, 1), before = block(6, {1, 2, 3}, 1, 3);
+        auto b = block(kTestRecord, {1, 2, 3}, 3, 4);
+        b[7].milli[4] = -1234567;
+        scenario sc{{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 2)}))},
+                     {"runB.txt", run_file(join({before, b}))}},
+                    {},
+                    join({a, b}),
+                    every_encoding};
+        cases.push_back({"vre_in_the_second_file", sc, "runB.txt", line_after(before.size() + 7)});
+    }
+    {  // Three values too wide: the hint names the first column of the first row.
+        auto a = block(kTestRecord, {1, 2}, 3, 1);
+        a[3].milli[1] = -1234567;
+        a[3].milli[5] = 12345678;
+        a[4].milli[0] = 15000000;
+        a[4].texts[0] = "1.5E4";
+        cases.push_back({"first_in_table_order",
+                         {{{"runA.txt", run_file(a)}}, {}, a},
+                         "runA.txt",
+                         line_after(3)});
+    }
+    return cases;
+}
+
+class RunValueTooWideTest : public ::testing::TestWithParam<too_wide_case> {};
+
+TEST_P(RunValueTooWideTest, EndsTheFirstPassOnTheFirstValueTooWide) {
+    const too_wide_case& c = GetParam();
+    const std::vector<data_line>& rows = c.sc.rows;
+    std::size_t row = rows.size();
+    int statistic = 0;
+    for (std::size_t r = 0; r < rows.size() && row == rows.size(); ++r) {
+        for (int s = 0; s < kStatistics && row == rows.size(); ++s) {
+            if (f83(rows[r].milli[s]) == std::string(8, '*')) {
+                row = r;
+                statistic = s;
+            }
+        }
+    }
+    ASSERT_LT(row, rows.size()) << "no value too wide in the case";
+    const int nmods = model_count(rows);
+    const std::size_t before =
+        row / static_cast<std::size_t>(nmods) * static_cast<std::size_t>(nmods);
+
+    outcome want;
+    want.files[kExtractionTable] = extraction_table(rows);
+    want.files[kStatisticTables[0]] = statistic_table(
+        std::vector<data_line>(rows.begin(), rows.begin() + static_cast<long>(before)), nmods, 0);
+    std::string out = opening_dialogue(c.sc.list_lines());
+    for (const auto& name : c.sc.list_lines())
+        out += opened_line(name);
+    out += model_count_line(kTestRecord, nmods) + kPressReturn;
+    want.console = {out,
+                    value_too_wide_hint(kTestRecord, c.file, c.line, statistic,
+                                        decimal(rows[row].milli[statistic])) +
+                        own_failure(kIllegalCharacter, "READ(UNIT=8"),
+                    255};
+    expect_run(c.sc, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunCases, RunValueTooWideTest, ::testing::ValuesIn(too_wide_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A run file that does not open: a relative name is looked up in the current
+// folder, not the list file's, and the hint names that folder as the program
+// finds it, every link resolved; an absolute name needs no folder.
+
+TEST(RunFileNotOpened, HintNamesTheFolderOnlyForARelativeName) {
+    scratch_dir dir;
+    ASSERT_EQ(::mkdir(dir.file("lists").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(dir.path().c_str(), dir.file("link").c_str()), 0);
+    const std::string folder = folder_as_shown(dir.path());
+    const std::string absolute = folder + "/lists/missing.txt";
+    ASSERT_LE(absolute.size(), kNameColumns);
+    // Beside the list file, where a relative name is not looked for.
+    dir.write("lists/runA.txt", run_file(block(kTestRecord, {1, 2, 3}, 1, 1)));
+
+    struct row {
+        std::string what;
+        std::string run_in;  // the folder the program runs in
+        std::string list;    // as typed, from the scratch folder
+        std::string table;   // the extraction table, beside the list
+        std::string run_name;
+        std::string shown_folder;
+    };
+    const std::vector<row> rows = {
+        {"relative name beside the list file", dir.path(), "lists/runs.txt", "lists/runs_out.txt",
+         "runA.txt", folder},
+        {"absolute name", dir.path(), kListFile, kExtractionTable, absolute, ""},
+        {"current folder reached through a link", dir.file("link"), kListFile, kExtractionTable,
+         "missing.txt", folder},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        dir.write(r.list, r.run_name + "\n");
+        transcript got = run_program(CALVER_SUMMARY_EXE, r.run_in, r.list + "\n7\n\n");
+        transcript want{
+            opening_dialogue({r.run_name}) + kPressReturn,
+            run_file_not_opened_hint(r.run_name, 1, r.shown_folder) +
+                system_failure("No such file or directory: " + r.run_name, "OPEN(UNIT=9"),
+            255};
+        EXPECT_TRUE(same_transcript(got, want));
+        EXPECT_EQ(dir.read(r.table), kExtractionTableHeader);
+    }
+}
 
 }  // namespace
 }  // namespace calver::testing

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace calver::testing {
 
@@ -92,6 +93,101 @@ std::string no_model_rows(long record) {
 std::string model_above_limit(long mod, long record) {
     return "Model number " + std::to_string(mod) + " of record " + std::to_string(record) +
            " is above the limit of " + std::to_string(kMostModels) + " models";
+}
+
+std::string hint_line(const std::string& text) {
+    return "calver_summary: " + text + "\n";
+}
+
+std::string record_not_found_hint(long record, const std::string& run_file) {
+    return hint_line("record " + std::to_string(record) + " was not found in " + run_file +
+                     " (searched to its end)");
+}
+
+std::string too_few_groups_hint(long record, long groups) {
+    return hint_line("record " + std::to_string(record) + " has " + std::to_string(groups) +
+                     " complete replicate groups in the listed files; " +
+                     std::to_string(kReplicatesNeeded) + " are needed");
+}
+
+std::string run_file_not_opened_hint(const std::string& run_file, long list_line,
+                                     const std::string& folder) {
+    std::string text = "run file " + run_file + " (line " + std::to_string(list_line) +
+                       " of the list) could not be opened";
+    if (!folder.empty()) {
+        text += " in " + folder +
+                "; relative names are relative to the current folder, not the list file's";
+    }
+    return hint_line(text);
+}
+
+std::string folder_as_shown(const std::string& path) {
+    return std::filesystem::canonical(path).string();
+}
+
+std::string blank_list_line_hint(long list_line, const std::string& list_file) {
+    return hint_line("line " + std::to_string(list_line) + " of the list file " + list_file +
+                     " is blank; every line of the list must name a run file");
+}
+
+std::string run_file_name_cut_hint(long list_line, const std::string& kept,
+                                   const std::string& list_file) {
+    return hint_line("line " + std::to_string(list_line) + " of the list file " + list_file +
+                     " is longer than 80 characters; the run file name was cut to \"" + kept +
+                     "\"");
+}
+
+std::string empty_run_file_hint(const std::string& run_file) {
+    return hint_line(run_file + " is empty: it has not even a header line");
+}
+
+std::string no_record_number_hint(const std::string& run_file, long line,
+                                  const std::string& columns) {
+    return hint_line(run_file + " line " + std::to_string(line) + ": columns 1-6 (\"" + columns +
+                     "\") do not hold a record number");
+}
+
+std::string bad_block_field_hint(long record, const std::string& run_file, long line) {
+    return hint_line(run_file + " line " + std::to_string(line) + ": a field of record " +
+                     std::to_string(record) +
+                     " (MOD, IFYR or one of the six statistics) is not a number");
+}
+
+std::string model_above_limit_hint(long record, const std::string& run_file, long line, long mod) {
+    return hint_line(run_file + " line " + std::to_string(line) + ": record " +
+                     std::to_string(record) + " has model number " + std::to_string(mod) +
+                     "; at most " + std::to_string(kMostModels) + " models are allowed");
+}
+
+std::string no_model_lines_hint(long record) {
+    return hint_line("record " + std::to_string(record) +
+                     " has no line with a model number of 1 or more in the listed files");
+}
+
+std::string value_too_wide_hint(long record, const std::string& run_file, long line, int statistic,
+                                const std::string& value) {
+    return hint_line("record " + std::to_string(record) + ", " + run_file + " line " +
+                     std::to_string(line) + ": " +
+                     kStatisticNames[static_cast<std::size_t>(statistic)] + " " + value +
+                     " does not fit the 8 columns of the extraction table, which shows it as " +
+                     std::string(8, '*'));
+}
+
+std::string single_precision_decimal(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(static_cast<float>(value)));
+    return text;
+}
+
+std::string listed_again_hint(long list_line, const std::string& run_file, long first_line,
+                              const std::string& list_file) {
+    return hint_line("line " + std::to_string(list_line) + " of the list file " + list_file +
+                     " names " + run_file + " again after line " + std::to_string(first_line) +
+                     " read it to its end; list each run file once");
+}
+
+std::string list_name_cut_line(const std::string& kept) {
+    return " The list-file name is longer than 80 characters and was cut to: " + kept + "\n";
 }
 
 }  // namespace calver::testing

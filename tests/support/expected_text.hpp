@@ -126,4 +126,77 @@ inline constexpr int kMostModels = 100;
 std::string no_model_rows(long record);
 std::string model_above_limit(long mod, long record);
 
+// ---------------------------------------------------------------------------
+// Hints: the one line before the three "? " lines that names the cause of a
+// failure in the user's terms. Each builder returns the whole line with its
+// line end; lines of files and of the list count from 1.
+
+// The program's name, `text` and a line end.
+std::string hint_line(const std::string& text);
+
+// The complete replicate groups a summary needs.
+inline constexpr int kReplicatesNeeded = 2400;
+
+// The run file was read to its end without meeting the record.
+std::string record_not_found_hint(long record, const std::string& run_file);
+
+// The extraction held `groups` complete groups, fewer than a summary needs.
+std::string too_few_groups_hint(long record, long groups);
+
+// The run file named on line `list_line` of the list did not open. `folder` is
+// the current folder as the program finds it (see folder_as_shown), where a
+// relative name is looked up; empty for an absolute name, which shows none.
+std::string run_file_not_opened_hint(const std::string& run_file, long list_line,
+                                     const std::string& folder);
+
+// The current folder a program run in `path` finds: every link resolved.
+std::string folder_as_shown(const std::string& path);
+
+// Line `list_line` of the list file is blank.
+std::string blank_list_line_hint(long list_line, const std::string& list_file = kListFile);
+
+// Line `list_line` of the list file is longer than a name holds; `kept` is
+// the name the program tried: its first 80 characters without the blanks
+// after them.
+std::string run_file_name_cut_hint(long list_line, const std::string& kept,
+                                   const std::string& list_file = kListFile);
+
+// The run file has no line at all, not even the header.
+std::string empty_run_file_hint(const std::string& run_file);
+
+// Columns 1 to 6 of line `line`, `columns`, are not a record number.
+std::string no_record_number_hint(const std::string& run_file, long line,
+                                  const std::string& columns);
+
+// A field of line `line` of the record's block does not read as a number.
+std::string bad_block_field_hint(long record, const std::string& run_file, long line);
+
+// Line `line` of the record's block holds model number `mod`, above the limit.
+std::string model_above_limit_hint(long record, const std::string& run_file, long line, long mod);
+
+// No line of the record carried a model number of 1 or more.
+std::string no_model_lines_hint(long record);
+
+// Statistic `statistic` (from 0) of line `line` is too wide for an f8.3 field
+// of the extraction table; `value` is the value with three decimals.
+std::string value_too_wide_hint(long record, const std::string& run_file, long line, int statistic,
+                                const std::string& value);
+
+// A value read from a run file as the program holds it, in single precision,
+// written with three decimals: the digits a too-wide hint shows for values
+// beyond what single precision holds exactly, such as 9.9E30.
+std::string single_precision_decimal(double value);
+
+// What a user should be told when a run file is listed a second time after the
+// first listing read it to its end: the second listing finds nothing left to
+// read, though the file is not empty.
+std::string listed_again_hint(long list_line, const std::string& run_file, long first_line,
+                              const std::string& list_file = kListFile);
+
+// ---------------------------------------------------------------------------
+// The console line shown when a typed list-file name is longer than a name
+// holds and does not open; `kept` is its first 80 characters without the
+// blanks after them.
+std::string list_name_cut_line(const std::string& kept);
+
 }  // namespace calver::testing
