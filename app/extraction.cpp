@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "app/hints.hpp"
@@ -81,7 +82,9 @@ bool read_block_line(textio::run_context& run, extraction_row& row) {
                                v[1], v[2], v[3], v[4], v[5]);
 }
 
-void copy_block(textio::run_context& run, std::int32_t irec, file_position& at,
+// Returns true when the block ran to the end of the file, which then stays
+// connected to the unit.
+bool copy_block(textio::run_context& run, std::int32_t irec, file_position& at,
                 extraction_result& result) {
     extraction_row row;
     // The record's first line is read again after the step back.
@@ -91,7 +94,7 @@ void copy_block(textio::run_context& run, std::int32_t irec, file_position& at,
         if (!read_block_line(run, row)) break;
         if (row.gpt != irec) {
             textio::close_unit(run, kWorkUnit);
-            return;
+            return false;
         }
         if (row.mod > kMaxModels) {
             at.model = row.mod;
@@ -114,19 +117,41 @@ void copy_block(textio::run_context& run, std::int32_t irec, file_position& at,
     }
     // The block ran to the end of the file: the unit stays connected until the
     // next open on it.
+    return true;
+}
+
+// The hint for a line of the block (or the one after it) that does not read:
+// the record's own field, or the next line's record number or field. The
+// line is read again as text to tell which.
+std::string bad_line_hint(textio::run_context& run, std::int32_t irec, std::string_view name,
+                          std::int64_t line) {
+    try {
+        textio::backspace_unit(run, kWorkUnit);
+        std::string_view record;
+        if (textio::read_record(run, kWorkUnit, record, true)) {
+            return block_line_hint(irec, name, line, record);
+        }
+    } catch (const textio::run_failure&) {
+        // The file cannot be read again: the general hint must do.
+    }
+    return hint_bad_block_field(irec, name, line);
 }
 
 enum class stage { open, header, scan, block };
 
 // The hint for a failure met at `where` in run file `at.file`.
 std::string hint_for(textio::run_context& run, const run_request& request, const file_position& at,
-                     stage where, const textio::run_failure& failure) {
+                     stage where, const textio::run_failure& failure, bool listed_again) {
     std::string_view name = run_file_name(request, at.file);
     switch (where) {
         case stage::open:
-            return open_failure_hint(run, request, at.file);
+            return open_failure_hint(run, request, at.file, failure.error_number());
         case stage::header:
-            return is_end_of_file(failure) ? hint_no_header(name) : std::string();
+            if (!is_end_of_file(failure)) return {};
+            if (listed_again) {
+                return hint_listed_again(at.file + 1, list_file_name(request), name, at.file);
+            }
+            return hint_no_header(name);
         case stage::scan:
             if (is_end_of_file(failure)) return hint_record_not_found(request.irec, name);
             if (failure.unit() == textio::internal_unit) {
@@ -138,7 +163,7 @@ std::string hint_for(textio::run_context& run, const run_request& request, const
                 return hint_model_above_limit(request.irec, name, at.line, at.model);
             }
             if (failure.message() == "Illegal character in numeric input") {
-                return hint_bad_block_field(request.irec, name, at.line);
+                return bad_line_hint(run, request.irec, name, at.line);
             }
             return {};
     }
@@ -153,16 +178,35 @@ std::string_view run_file_name(const run_request& request, int file) {
     return name;
 }
 
-std::string open_failure_hint(const textio::run_context& run, const run_request& request,
-                              int file) {
-    std::string_view name = run_file_name(request, file);
+std::string_view list_file_name(const run_request& request) {
     std::string_view list = request.list_name.trimmed();
     list.remove_prefix(std::min(list.find_first_not_of(' '), list.size()));
+    return list;
+}
+
+std::string open_failure_hint(const textio::run_context& run, const run_request& request,
+                              int file, int error_number) {
+    std::string_view name = run_file_name(request, file);
+    std::string_view list = list_file_name(request);
     const int list_line = file + 1;
     if (request.runfile_cut[file]) return hint_run_file_name_cut(list_line, list, name);
     if (name.empty()) return hint_blank_list_line(list_line, list);
     return hint_run_file_not_opened(name, list_line,
-                                    name.front() == '/' ? std::string() : textio::folder_path(run));
+                                    name.front() == '/' ? std::string() : textio::folder_path(run),
+                                    error_number == ENOENT);
+}
+
+bool listed_again(const run_request& request, int file) {
+    return file > 0 && request.runfiles[file].trimmed() == run_file_name(request, file - 1);
+}
+
+std::string block_line_hint(std::int32_t irec, std::string_view name, std::int64_t line,
+                            std::string_view text) {
+    std::int32_t gpt = 0;
+    if (!textio::parse_integer_columns(text, 6, gpt)) {
+        return hint_no_record_number(name, line, text.substr(0, std::min<std::size_t>(6, text.size())));
+    }
+    return hint_bad_block_field(gpt == irec ? irec : gpt, name, line);
 }
 
 extraction_result extract_records(textio::run_context& run, const run_request& request) {
@@ -170,10 +214,12 @@ extraction_result extract_records(textio::run_context& run, const run_request& r
     extraction_result result;
     name_buffer fname;
     line_buffer line;
+    bool kept_at_end = false;  // the previous file's block ran to its end
     for (int k = 0; k < request.nfiles; ++k) {
         file_position at;
         at.file = k;
         stage where = stage::open;
+        const bool again = kept_at_end && listed_again(request, k);
         try {
             textio::blank(fname);
             fname.assign(request.runfiles[k].trimmed());
@@ -188,9 +234,9 @@ extraction_result extract_records(textio::run_context& run, const run_request& r
             scan_to_record(run, request.irec, at);
             textio::backspace_unit(run, kWorkUnit);
             where = stage::block;
-            copy_block(run, request.irec, at, result);
+            kept_at_end = copy_block(run, request.irec, at, result);
         } catch (textio::run_failure& failure) {
-            failure.hint = hint_for(run, request, at, where, failure);
+            failure.hint = hint_for(run, request, at, where, failure, again);
             throw;
         }
     }
@@ -200,7 +246,8 @@ extraction_result extract_records(textio::run_context& run, const run_request& r
             textio::kRunTimeErrorHeader,
             "No model rows were found for record " + std::to_string(request.irec), "READ",
             kTableUnit);
-        failure.hint = hint_no_models(request.irec);
+        failure.hint = request.nfiles == 0 ? hint_empty_list(list_file_name(request))
+                                           : hint_no_models(request.irec);
         throw failure;
     }
     return result;

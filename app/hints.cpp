@@ -1,6 +1,6 @@
 #include "app/hints.hpp"
 
-#include <cstdio>
+#include <charconv>
 
 namespace calver::app {
 namespace {
@@ -55,14 +55,27 @@ std::string hint_too_few_groups(std::int32_t record, int groups, int needed) {
 }
 
 std::string hint_run_file_not_opened(std::string_view run_file, int list_line,
-                                     std::string_view folder) {
+                                     std::string_view folder, bool missing) {
     std::string text = "run file " + std::string(run_file) + " (line " + str(list_line) +
                        " of the list) could not be opened";
     if (!folder.empty()) {
-        text += " in " + std::string(folder) +
-                "; relative names are relative to the current folder, not the list file's";
+        text += " in " + std::string(folder);
+        if (missing) {
+            text += "; relative names are relative to the current folder, not the list file's";
+        }
     }
     return hint(text);
+}
+
+std::string hint_listed_again(int list_line, std::string_view list_file,
+                              std::string_view run_file, int first_line) {
+    return hint("line " + str(list_line) + " of the list file " + std::string(list_file) +
+                " names " + std::string(run_file) + " again after line " + str(first_line) +
+                " read it to its end; list each run file once");
+}
+
+std::string hint_empty_list(std::string_view list_file) {
+    return hint("the list file " + std::string(list_file) + " names no run files");
 }
 
 std::string hint_blank_list_line(int list_line, std::string_view list_file) {
@@ -79,10 +92,12 @@ std::string hint_run_file_name_cut(int list_line, std::string_view list_file,
 
 std::string hint_value_too_wide(std::int32_t record, std::string_view run_file, std::int64_t line,
                                 std::string_view statistic, float value) {
+    // The shortest text that reads back as the value: what the file said, as
+    // far as a single-precision value holds it.
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(value));
+    auto written = std::to_chars(text, text + sizeof text, value);
     return hint("record " + str(record) + ", " + std::string(run_file) + " line " + str(line) +
-                ": " + std::string(statistic) + " " + text +
+                ": " + std::string(statistic) + " " + std::string(text, written.ptr) +
                 " does not fit the 8 columns of the extraction table, which shows it as ********");
 }
 

@@ -172,7 +172,7 @@ void record_worker::read_block(int file, std::int32_t record, const block_span& 
         bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
         std::string_view line = textio::detail::cook_record(raw, scratch_);
         if (!read_fields(line, f)) {
-            fail(kIllegal, app::kWorkUnit, app::hint_bad_block_field(record, name, line_number));
+            fail(kIllegal, app::kWorkUnit, app::block_line_hint(record, name, line_number, line));
         }
         if (f.gpt != record) return;  // the line after the block: the file is closed
         if (f.mod > app::kMaxModels) {
@@ -206,8 +206,9 @@ void record_worker::extract(std::int32_t record, int& nmods) {
     for (int k = 0; k < list.nfiles; ++k) {
         const std::string_view name = app::run_file_name(list, k);
         const std::size_t entry = static_cast<std::size_t>(k);
-        if (!connected_at_end.empty() && connected_at_end == list.runfiles[k].trimmed()) {
-            fail(kEndOfFile, app::kWorkUnit, app::hint_no_header(name));
+        if (!connected_at_end.empty() && app::listed_again(list, k)) {
+            fail(kEndOfFile, app::kWorkUnit,
+                 app::hint_listed_again(k + 1, app::list_file_name(list), name, k));
         }
         connected_at_end.clear();
         if (files_.failure[entry]) throw *files_.failure[entry];
@@ -296,7 +297,8 @@ record_outcome record_worker::summarise(std::int32_t record, int folder, bool ta
         outcome.models = nmods;
         if (nmods == 0) {
             fail("No model rows were found for record " + std::to_string(record), app::kTableUnit,
-                 app::hint_no_models(record));
+                 files_.list.nfiles == 0 ? app::hint_empty_list(app::list_file_name(files_.list))
+                                         : app::hint_no_models(record));
         }
         if (first_too_wide_.found) {
             const too_wide& w = first_too_wide_;

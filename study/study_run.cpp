@@ -70,7 +70,8 @@ bool table_name_for(const std::string& list_file, std::string& name) {
 textio::run_failure system_failure(int error, std::string_view operation, std::string_view detail) {
     std::string message = std::strerror(error);
     if (!detail.empty()) message.append(": ").append(detail);
-    return textio::run_failure(textio::kSystemErrorHeader, message, operation, app::kWorkUnit);
+    return textio::run_failure(textio::kSystemErrorHeader, message, operation, app::kWorkUnit,
+                               error);
 }
 
 // Runs `work(t, i)` for i = 0 .. count-1 on `jobs` threads, t naming the thread.
@@ -213,7 +214,7 @@ int run_study(const study_options& options) {
             }
         }
         if (failure && failure->operation() == "OPEN") {
-            failure->hint = app::open_failure_hint(here, *request, k);
+            failure->hint = app::open_failure_hint(here, *request, k, failure->error_number());
         }
     }
 

@@ -19,8 +19,12 @@ std::string unit_text(int unit) {
 }  // namespace
 
 run_failure::run_failure(std::string_view header, std::string_view message,
-                         std::string_view operation, int unit)
-    : header_(header), message_(message), operation_(operation), unit_(unit) {}
+                         std::string_view operation, int unit, int error_number)
+    : header_(header),
+      message_(message),
+      operation_(operation),
+      unit_(unit),
+      error_number_(error_number) {}
 
 std::string run_failure::lines() const {
     std::string lines;
@@ -42,7 +46,7 @@ void io_system_failure(int error_number, std::string_view operation, int unit,
                        std::string_view detail) {
     std::string message = std::strerror(error_number);
     if (!detail.empty()) message.append(": ").append(detail);
-    throw run_failure(kSystemErrorHeader, message, operation, unit);
+    throw run_failure(kSystemErrorHeader, message, operation, unit, error_number);
 }
 
 void pause_run(run_context& run, std::string_view message, bool end_of_input_ends_well) {

@@ -24,12 +24,14 @@ inline constexpr std::string_view kSystemErrorHeader = "System Error:";
 class run_failure : public std::exception {
   public:
     run_failure(std::string_view header, std::string_view message, std::string_view operation,
-                int unit);
+                int unit, int error_number = 0);
 
     const std::string& header() const { return header_; }
     const std::string& message() const { return message_; }
     const std::string& operation() const { return operation_; }
     int unit() const { return unit_; }
+    // The system's error number of a failure it reported; 0 for the program's own.
+    int error_number() const { return error_number_; }
 
     // The three lines, each "? " and a line end: header, message, and the
     // operation with its unit, as in READ(UNIT=9,...
@@ -43,6 +45,7 @@ class run_failure : public std::exception {
     std::string message_;
     std::string operation_;
     int unit_;
+    int error_number_;
 };
 
 // Raises the failure of the program's own kind.
