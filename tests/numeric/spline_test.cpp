@@ -18,7 +18,10 @@ constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
 
 std::vector<float> smooth(const std::vector<float>& y, int period, int mxy = 1 << 30) {
     std::vector<float> curve(std::max<std::size_t>(y.size(), 1), -12345.0f);
-    calver::spline(static_cast<int>(y.size()), y.data(), curve.data(), period, mxy);
+    const auto status =
+        calver::spline(static_cast<int>(y.size()), y.data(), curve.data(), period, mxy);
+    EXPECT_EQ(status, calver::spline_status::ok)
+        << "n = " << y.size() << ", period " << period << ", mxy " << mxy;
     return curve;
 }
 
@@ -303,7 +306,9 @@ TEST(Spline, ShortSeriesMarksOnlyTheFirstValue) {
     for (int n : {3, 2, 1, 0, -4}) {
         float y[3] = {1, 2, 3};
         float curve[3] = {7, 8, 9};
-        calver::spline(n, y, curve, 10, 1);  // too short is reported before too long
+        // Too short is reported before too long.
+        EXPECT_EQ(calver::spline(n, y, curve, 10, 1), calver::spline_status::too_short)
+            << "n = " << n;
         EXPECT_EQ(curve[0], calver::kSplineTooShort) << "n = " << n;
         EXPECT_EQ(curve[1], 8.0f) << "n = " << n;
         EXPECT_EQ(curve[2], 9.0f) << "n = " << n;
