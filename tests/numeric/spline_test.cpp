@@ -101,7 +101,8 @@ TEST(Spline, AgreesWithADenseSolveOfTheSameSystem) {
     // A straight start makes the leading right-hand sides zero.
     std::vector<float> bent(40);
     for (int i = 0; i < 40; ++i) {
-        bent[i] = 1.0f + 0.25f * i + (i > 20 ? 0.1f * (i - 20) * (i - 20) : 0.0f);
+        const float fi = static_cast<float>(i);
+        bent[i] = 1.0f + 0.25f * fi + (i > 20 ? 0.1f * (fi - 20.0f) * (fi - 20.0f) : 0.0f);
     }
     inputs.push_back(bent);
     for (const auto& y : inputs) {
@@ -230,7 +231,7 @@ TEST(Spline, LeavesAStraightLineUnchanged) {
     for (float slope : {0.5f, -1.25f, 0.0f}) {
         std::vector<float> y(30);
         for (int i = 0; i < 30; ++i) {
-            y[i] = 2.0f + slope * i;
+            y[i] = 2.0f + slope * static_cast<float>(i);
         }
         for (int period : {1, 2, 10, 1000}) {
             EXPECT_EQ(smooth(y, period), y) << "slope " << slope << ", period " << period;
@@ -250,7 +251,7 @@ std::vector<double> least_squares_line(const std::vector<float>& y) {
     const double intercept = (sy - slope * si) / n;
     std::vector<double> line;
     for (std::size_t k = 0; k < y.size(); ++k) {
-        line.push_back(intercept + slope * (k + 1.0));
+        line.push_back(intercept + slope * (static_cast<double>(k) + 1.0));
     }
     return line;
 }
