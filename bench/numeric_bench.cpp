@@ -57,7 +57,10 @@ void BM_spline(benchmark::State& state) {
     const auto y = random_values(n);
     std::vector<float> curve(y.size());
     for (auto _ : state) {
-        calver::spline(n, y.data(), curve.data(), 32, n);
+        if (calver::spline(n, y.data(), curve.data(), 32, n) != calver::spline_status::ok) {
+            state.SkipWithError("the series was not smoothed");
+            break;
+        }
         benchmark::DoNotOptimize(curve.data());
         benchmark::ClobberMemory();
     }

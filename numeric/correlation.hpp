@@ -44,6 +44,17 @@ inline constexpr int kFisherF = 4;
 // degree of freedom and for negative degrees of freedom that the kind uses.
 // Where both apply (a negative statistic with such degrees of freedom), the
 // result is NaN.
+// At the ends of the range the limits are returned. An infinite statistic
+// gives 0: t of either sign (also a finite t whose square overflows, beyond
+// about 1.8e19), +infinity for chi-square and F, and the normal's tail at
+// +-infinity. A statistic so close to 0 that the reciprocal of its F ratio
+// overflows (F, or chi-square over df1, at or below 2^-128, about 2.9e-39; |t|
+// up to about 5.4e-20) gives 1. -infinity for chi-square or F is a negative
+// statistic and gives 1, and zero degrees of freedom give 1 at infinity too.
+// So Spearman's t of perfectly monotonic data, which is infinite, has
+// probability 0. The approximations themselves level off above 0 for huge
+// finite statistics (Paulson's deviate tends to a finite value), so the 0 at
+// infinity lies below the last finite values. A NaN statistic gives NaN.
 float prob(int kind, float stat, int df1, int df2);
 
 }  // namespace calver

@@ -64,6 +64,11 @@ float prob(int kind, float stat, int df1, int df2) {
         d1 = static_cast<float>(df1);
         d2 = 1.0e10f;
     }
+    // An infinite ratio (an infinite statistic, or a t whose square overflows)
+    // would make Paulson's deviate infinity over infinity, a NaN. Its limit is
+    // returned instead: such a ratio lies beyond the whole distribution, unless
+    // zero degrees of freedom leave nothing to test, as for every finite ratio.
+    if (std::isinf(f)) return d1 * d2 == 0.0f ? 1.0f : 0.0f;
     if (d1 * d2 * f == 0.0f) return 1.0f;
 
     // The approximation is taken in the upper tail of whichever of F and 1/F
@@ -71,6 +76,9 @@ float prob(int kind, float stat, int df1, int df2) {
     float g = f;
     if (f < 1.0f) {
         g = 1.0f / f;
+        // A ratio so close to 0 that its reciprocal overflows lies below the
+        // whole distribution, the limit being 1 as it is for the ratio 0.
+        if (std::isinf(g)) return 1.0f;
         std::swap(d1, d2);
     }
     const float z = paulson_deviate(g, d1, d2);

@@ -4,10 +4,6 @@
 #include <vector>
 
 #include "numeric/detail/band_system.hpp"
-#include "textio/layout.hpp"
-#include "textio/run_end.hpp"
-#include "textio/statements.hpp"
-#include "textio/units.hpp"
 
 namespace calver {
 namespace {
@@ -25,20 +21,6 @@ constexpr double kBandSmoothing[3] = {0.0, 0.33333333333333, 1.33333333333333};
 // Weight of the middle point in a second difference.
 constexpr double kMiddleWeight = -2.0;
 
-[[noreturn]] void stop_series_too_long() {
-    static const textio::layout kTooLong(
-        "(/4x,'*** SERIES TOO LONG FOR SPLINE SUBROUTINE ***'/4x,"
-        "' *** ENLARGE MXY PARAMETER IN SUBROUTINE ***'/)");
-    (void)kTooLong;
-    throw 1;
-}
-
-void report_not_positive_definite() {
-    static const textio::layout kNotPositiveDefinite(
-        "('>> SBR SPLINE: MATRIX NOT POSITIVE DEFINITE')");
-    (void)kNotPositiveDefinite;
-}
-
 // Smoothing parameter p that makes the response exactly one half at the
 // wavelength `period`: p (2 + u) = 6 (1 - u)^2 with u = cos(2 pi / period).
 double smoothing_parameter(int period) {
@@ -50,12 +32,14 @@ double smoothing_parameter(int period) {
 
 }  // namespace
 
-void spline(int n, const float* ys, float* curves, int period, int mxy) {
+spline_status spline(int n, const float* ys, float* curves, int period, int mxy) {
     if (n < 4) {
         curves[0] = kSplineTooShort;
-        return;
+        return spline_status::too_short;
     }
-    if (n > mxy) stop_series_too_long();
+    // The caller's limit is checked before any work, so that a refused series
+    // leaves its curve exactly as the caller filled it.
+    if (n > mxy) return spline_status::too_long;
 
     auto y = [ys](int k) { return static_cast<double>(ys[k - 1]); };  // positions 1 to n
     auto curve = [curves](int k) -> float& { return curves[k - 1]; };
@@ -82,8 +66,7 @@ void spline(int n, const float* ys, float* curves, int period, int mxy) {
 
     if (!a.factor()) {
         curve(1) = kSplineNotPositiveDefinite;
-        report_not_positive_definite();
-        return;
+        return spline_status::not_positive_definite;
     }
     a.solve(rhs.data());
 
@@ -100,6 +83,7 @@ void spline(int n, const float* ys, float* curves, int period, int mxy) {
     for (int i = 1; i <= n; ++i) {
         curve(i) = ys[i - 1] - curve(i);
     }
+    return spline_status::ok;
 }
 
 }  // namespace calver

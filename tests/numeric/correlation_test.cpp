@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -162,11 +163,32 @@ TEST(Spear, EqualsPearsonOfMidRanksAndPairsEachObservationsRanks) {
     }
 }
 
-TEST(Spear, PerfectAgreementHasInfiniteT) {
-    const auto s = spear_of({1, 2, 3, 4, 5, 6}, {10, 20, 30, 40, 50, 60});
-    EXPECT_EQ(s.rs, 1.0f);
-    EXPECT_TRUE(std::isinf(s.t));
-    EXPECT_TRUE(std::isnan(s.prs));
+// Perfectly monotonic data: rs is exactly 1 or -1 and t infinite, whose
+// probability is the limit 0 (infinity over infinity in the approximation
+// would give NaN).
+TEST(Spear, PerfectlyMonotonicDataHaveInfiniteTAndProbabilityZero) {
+    struct row {
+        const char* what;
+        std::vector<float> x, y;
+        float rs;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const row rows[] = {
+        {"increasing", {1, 2, 3, 4, 5, 6}, {10, 20, 30, 40, 50, 60}, 1.0f},
+        {"decreasing", {1, 2, 3, 4, 5, 6}, {60, 50, 40, 30, 20, 10}, -1.0f},
+        {"decreasing, unordered",
+         {3, 1, 4, 5, 9, 2, 6, 8, 7, 10, 12, 11},
+         {-3, -1, -4, -5, -9, -2, -6, -8, -7, -10, -12, -11},
+         -1.0f},
+        {"increasing with a shared tie", {1, 1, 2, 3}, {5, 5, 7, 9}, 1.0f},
+        {"decreasing with a shared tie", {1, 1, 2, 3}, {9, 9, 7, 5}, -1.0f},
+    };
+    for (const auto& r : rows) {
+        const auto s = spear_of(r.x, r.y);
+        EXPECT_EQ(s.rs, r.rs) << r.what;
+        EXPECT_EQ(s.t, r.rs * inf) << r.what;
+        EXPECT_EQ(s.prs, 0.0f) << r.what;
+    }
 }
 
 TEST(Spear, FewerThanTwoPairsGiveNaNAndStayInsideTheArrays) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "numeric/correlation.hpp"
@@ -151,6 +153,82 @@ TEST(Prob, LimitsAndDegenerateArguments) {
     // Degrees of freedom a kind does not use do not matter.
     EXPECT_EQ(prob(kStudentT, 2.0f, 10, -7), prob(kStudentT, 2.0f, 10, 0));
     EXPECT_EQ(prob(kNormal, 2.0f, -1, -1), prob(kNormal, 2.0f, 0, 0));
+}
+
+// At the ends of the range prob returns the limits of the distributions, where
+// Paulson's deviate of an infinite ratio, or of the reciprocal of a ratio that
+// overflows, would be infinity over infinity. Bits are compared, so that -0 or
+// NaN is caught as well.
+TEST(Prob, ReturnsTheLimitsAtTheEndsOfTheRange) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const case_row rows[] = {
+        // Beyond the whole distribution: 0.
+        {kStudentT, inf, 10, 0, 0.0f},
+        {kStudentT, -inf, 10, 0, 0.0f},
+        {kStudentT, inf, 1, 0, 0.0f},       // the largest finite t still gives about 0.0043
+        {kStudentT, 0x1p64f, 10, 0, 0.0f},  // finite, but its square overflows
+        {kStudentT, -0x1p64f, 10, 0, 0.0f},
+        {kFisherF, inf, 3, 10, 0.0f},
+        {kChiSquare, inf, 3, 0, 0.0f},
+        {kChiSquare, inf, 1, 0, 0.0f},
+        {kNormal, inf, 0, 0, 0.0f},
+        {kNormal, -inf, 0, 0, 0.0f},
+        // A negative statistic of a one-sided kind, however large: 1.
+        {kFisherF, -inf, 3, 10, 1.0f},
+        {kChiSquare, -inf, 3, 0, 1.0f},
+        // Zero degrees of freedom leave nothing to test, at infinity too: 1.
+        {kStudentT, inf, 0, 0, 1.0f},
+        {kFisherF, inf, 0, 10, 1.0f},
+        {kFisherF, inf, 3, 0, 1.0f},
+        // Ratios above 0 whose reciprocal overflows, below the whole
+        // distribution: 1.
+        {kFisherF, 0x1p-128f, 3, 10, 1.0f},
+        {kFisherF, std::numeric_limits<float>::denorm_min(), 3, 10, 1.0f},
+        {kChiSquare, 1e-38f, 10, 0, 1.0f},   // the ratio is the statistic over df1
+        {kStudentT, 0x1p-64f, 10, 0, 1.0f},  // the ratio is its square, 2^-128
+        {kStudentT, -1e-20f, 10, 0, 1.0f},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(prob(r.kind, r.stat, r.df1, r.df2)),
+                  std::bit_cast<std::uint32_t>(r.expected))
+            << "kind " << r.kind << " stat " << r.stat << " df " << r.df1 << ", " << r.df2;
+    }
+}
+
+// Bit patterns that prob gave before the limits were added: a statistic whose
+// ratio and its reciprocal are finite keeps every step of the approximation.
+// The rows cover each branch (ratio below 1, negative deviate, the correction
+// for small second degrees of freedom) and the finite neighbours of the
+// limits: the largest t with a finite square, the largest F, and the smallest
+// F and t whose ratio has a finite reciprocal.
+TEST(Prob, FiniteStatisticsKeepTheirExactValues) {
+    struct bits_row {
+        int kind;
+        float stat;
+        int df1, df2;
+        std::uint32_t expected;
+    };
+    const bits_row rows[] = {
+        {kNormal, 1.96f, 0, 0, 0x3d4cc83a},
+        {kStudentT, 2.228f, 10, 0, 0x3d45ad4c},
+        {kStudentT, 0.5f, 10, 0, 0x3f21c6d0},
+        {kStudentT, 0.879f, 10, 0, 0x3ecec4be},
+        {kStudentT, 4.303f, 2, 0, 0x3d4231d9},
+        {kStudentT, 0x1.fffffep63f, 1, 0, 0x3b8cb33b},
+        {kStudentT, 0x1.000002p-64f, 10, 0, 0x3f7ee69a},
+        {kChiSquare, 18.307f, 10, 0, 0x3d4bd743},
+        {kChiSquare, 3.94f, 10, 0, 0x3f731b46},
+        {kFisherF, 3.708f, 3, 10, 0x3d4c1dd4},
+        {kFisherF, 0.5f, 3, 10, 0x3f3178a9},
+        {kFisherF, 19.0f, 2, 2, 0x3d48f16a},
+        {kFisherF, std::numeric_limits<float>::max(), 3, 10, 0x2def3e3b},
+        {kFisherF, 0x1.000008p-128f, 3, 10, 0x3f7fffef},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(prob(r.kind, r.stat, r.df1, r.df2)), r.expected)
+            << "kind " << r.kind << " stat " << std::hexfloat << r.stat << " df " << r.df1 << ", "
+            << r.df2;
+    }
 }
 
 }  // namespace

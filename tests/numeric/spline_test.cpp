@@ -18,7 +18,10 @@ constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
 
 std::vector<float> smooth(const std::vector<float>& y, int period, int mxy = 1 << 30) {
     std::vector<float> curve(std::max<std::size_t>(y.size(), 1), -12345.0f);
-    calver::spline(static_cast<int>(y.size()), y.data(), curve.data(), period, mxy);
+    const auto status =
+        calver::spline(static_cast<int>(y.size()), y.data(), curve.data(), period, mxy);
+    EXPECT_EQ(status, calver::spline_status::ok)
+        << "n = " << y.size() << ", period " << period << ", mxy " << mxy;
     return curve;
 }
 
@@ -98,8 +101,8 @@ TEST(Spline, AgreesWithADenseSolveOfTheSameSystem) {
     // A straight start makes the leading right-hand sides zero.
     std::vector<float> bent(40);
     for (int i = 0; i < 40; ++i) {
-        bent[i] = 1.0f + 0.25f * static_cast<float>(i) +
-                  (i > 20 ? 0.1f * static_cast<float>(i - 20) * static_cast<float>(i - 20) : 0.0f);
+        const float fi = static_cast<float>(i);
+        bent[i] = 1.0f + 0.25f * fi + (i > 20 ? 0.1f * (fi - 20.0f) * (fi - 20.0f) : 0.0f);
     }
     inputs.push_back(bent);
     for (const auto& y : inputs) {
@@ -304,7 +307,9 @@ TEST(Spline, ShortSeriesMarksOnlyTheFirstValue) {
     for (int n : {3, 2, 1, 0, -4}) {
         float y[3] = {1, 2, 3};
         float curve[3] = {7, 8, 9};
-        calver::spline(n, y, curve, 10, 1);  // too short is reported before too long
+        // Too short is reported before too long.
+        EXPECT_EQ(calver::spline(n, y, curve, 10, 1), calver::spline_status::too_short)
+            << "n = " << n;
         EXPECT_EQ(curve[0], calver::kSplineTooShort) << "n = " << n;
         EXPECT_EQ(curve[1], 8.0f) << "n = " << n;
         EXPECT_EQ(curve[2], 9.0f) << "n = " << n;
