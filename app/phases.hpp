@@ -28,9 +28,24 @@ extraction_result extract_records(textio::run_context& run, const run_request& r
 // blanks around it.
 std::string_view run_file_name(const run_request& request, int file);
 
-// The hint line for run file `file` when it cannot be opened: a blank list
-// line, a name cut at 80 characters, or the folder it was looked for in.
-std::string open_failure_hint(const textio::run_context& run, const run_request& request, int file);
+// The list file's name as given, without the blanks around it.
+std::string_view list_file_name(const run_request& request);
+
+// The hint line for run file `file` when it cannot be opened (`error_number`
+// from the system, 0 for a name it never saw): a blank list line, a name cut
+// at 80 characters, or the folder it was looked for in.
+std::string open_failure_hint(const textio::run_context& run, const run_request& request, int file,
+                              int error_number);
+
+// Whether list line `file` names the file of the line before it exactly, so
+// that an open finds that connection still in place.
+bool listed_again(const run_request& request, int file);
+
+// The hint for a line of a block (or the line after it) that does not read,
+// given its text: columns 1 to 6 that are not a record number, or a field of
+// the record the line belongs to.
+std::string block_line_hint(std::int32_t irec, std::string_view name, std::int64_t line,
+                            std::string_view text);
 
 // Writes the six per-statistic tables from the extraction table.
 void write_statistic_tables(textio::run_context& run, const name_buffer& table_name,

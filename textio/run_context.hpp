@@ -29,7 +29,7 @@ class run_context {
     run_context();
     // `folder` is an open descriptor of the folder that relative names resolve
     // against, or kCurrentFolder; it stays the caller's.
-    explicit run_context(console_streams console, int folder = kCurrentFolder);
+    explicit run_context(console_streams streams, int folder = kCurrentFolder);
     // Closes every file still connected, its pending output written.
     ~run_context();
     run_context(const run_context&) = delete;

@@ -406,11 +406,11 @@ static_assert(kCurrentFolder == AT_FDCWD);
 
 run_context::run_context() : run_context(console_streams{}) {}
 
-run_context::run_context(console_streams console, int folder)
+run_context::run_context(console_streams streams, int folder)
     : data_(std::make_unique<detail::run_data>()) {
-    data_->console.input = console.input;
-    data_->console.output = console.output;
-    data_->console.error = console.error;
+    data_->console.input = streams.input;
+    data_->console.output = streams.output;
+    data_->console.error = streams.error;
     data_->folder = folder;
 }
 

@@ -32,7 +32,7 @@ TEST_F(Dialogue, MissingListFileThenEmptyAnswerThenAnEmptyList) {
     transcript want;
     want.out = kListPrompt + kListPrompt + kListPrompt + count_line(0) + kRecordPrompt +
                model_count_line(7, 0) + kPressReturn;
-    want.err = no_model_lines_hint(7) + own_failure(no_model_rows(7), "READ(UNIT=8");
+    want.err = empty_list_hint() + own_failure(no_model_rows(7), "READ(UNIT=8");
     want.status = 255;
     expect(run("missing.txt\n\nruns.txt\n7\n"), want);
     EXPECT_EQ(dir.read("runs_out.txt"), kExtractionTableHeader);
@@ -83,7 +83,7 @@ TEST_F(Dialogue, TypedListFileNameLongerThan80Characters) {
         transcript want;
         want.out = kListPrompt + r.shown + kListPrompt + count_line(0) + kRecordPrompt +
                    model_count_line(7, 0) + kPressReturn;
-        want.err = no_model_lines_hint(7) + own_failure(no_model_rows(7), "READ(UNIT=8");
+        want.err = empty_list_hint() + own_failure(no_model_rows(7), "READ(UNIT=8");
         want.status = 255;
         expect(run(r.typed + "\nruns.txt\n7\n"), want);
     }

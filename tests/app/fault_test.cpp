@@ -140,7 +140,7 @@ TEST_F(Faults, UnreadableRunFile) {
     transcript got = run_as_nobody(dir.path(), kAnswers);
     expect_shown(
         got, opening_dialogue({"run.txt", "locked.txt"}) + opened_line("run.txt") + kPressReturn,
-        run_file_not_opened_hint("locked.txt", 2, folder_as_shown(dir.path())) +
+        run_file_not_opened_hint("locked.txt", 2, folder_as_shown(dir.path()), false) +
             system_failure("Permission denied: locked.txt", "OPEN(UNIT=9"));
     expect_file(dir.file(kExtractionTable), kExtractionTable);  // every row of the readable file
 }
@@ -186,7 +186,7 @@ TEST_F(Faults, FolderGivenWhereAFileIsExpected) {
     dir.write(kListFile, "sub\n");
     transcript got = run_program(CALVER_SUMMARY_EXE, dir.path(), "sub\n" + kAnswers);
     expect_shown(got, kListPrompt + opening_dialogue({"sub"}) + kPressReturn,
-                 run_file_not_opened_hint("sub", 1, folder_as_shown(dir.path())) +
+                 run_file_not_opened_hint("sub", 1, folder_as_shown(dir.path()), false) +
                      system_failure("Is a directory: sub", "OPEN(UNIT=9"));
 }
 

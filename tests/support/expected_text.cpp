@@ -1,5 +1,7 @@
 #include "support/expected_text.hpp"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -111,12 +113,12 @@ std::string too_few_groups_hint(long record, long groups) {
 }
 
 std::string run_file_not_opened_hint(const std::string& run_file, long list_line,
-                                     const std::string& folder) {
+                                     const std::string& folder, bool missing) {
     std::string text = "run file " + run_file + " (line " + std::to_string(list_line) +
                        " of the list) could not be opened";
     if (!folder.empty()) {
-        text += " in " + folder +
-                "; relative names are relative to the current folder, not the list file's";
+        text += " in " + folder;
+        if (missing) text += "; relative names are relative to the current folder, not the list file's";
     }
     return hint_line(text);
 }
@@ -164,6 +166,10 @@ std::string no_model_lines_hint(long record) {
                      " has no line with a model number of 1 or more in the listed files");
 }
 
+std::string empty_list_hint(const std::string& list_file) {
+    return hint_line("the list file " + list_file + " names no run files");
+}
+
 std::string value_too_wide_hint(long record, const std::string& run_file, long line, int statistic,
                                 const std::string& value) {
     return hint_line("record " + std::to_string(record) + ", " + run_file + " line " +
@@ -175,8 +181,8 @@ std::string value_too_wide_hint(long record, const std::string& run_file, long l
 
 std::string single_precision_decimal(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(static_cast<float>(value)));
-    return text;
+    auto written = std::to_chars(text, text + sizeof text, static_cast<float>(value));
+    return std::string(text, written.ptr);
 }
 
 std::string listed_again_hint(long list_line, const std::string& run_file, long first_line,

@@ -146,8 +146,10 @@ std::string too_few_groups_hint(long record, long groups);
 // The run file named on line `list_line` of the list did not open. `folder` is
 // the current folder as the program finds it (see folder_as_shown), where a
 // relative name is looked up; empty for an absolute name, which shows none.
+// `missing`: the file was not there (rather than unreadable, say), which adds
+// the reminder of where relative names are looked up.
 std::string run_file_not_opened_hint(const std::string& run_file, long list_line,
-                                     const std::string& folder);
+                                     const std::string& folder, bool missing = true);
 
 // The current folder a program run in `path` finds: every link resolved.
 std::string folder_as_shown(const std::string& path);
@@ -177,14 +179,17 @@ std::string model_above_limit_hint(long record, const std::string& run_file, lon
 // No line of the record carried a model number of 1 or more.
 std::string no_model_lines_hint(long record);
 
+// The list file named no run files at all.
+std::string empty_list_hint(const std::string& list_file = kListFile);
+
 // Statistic `statistic` (from 0) of line `line` is too wide for an f8.3 field
 // of the extraction table; `value` is the value with three decimals.
 std::string value_too_wide_hint(long record, const std::string& run_file, long line, int statistic,
                                 const std::string& value);
 
 // A value read from a run file as the program holds it, in single precision,
-// written with three decimals: the digits a too-wide hint shows for values
-// beyond what single precision holds exactly, such as 9.9E30.
+// written as the shortest text that reads back as that value: what a
+// too-wide hint shows, such as -1234.567 or 9.9e+30.
 std::string single_precision_decimal(double value);
 
 // What a user should be told when a run file is listed a second time after the
