@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""End-to-end speed and memory of calver_study on whole studies.
+
+For each size a study is generated with the example generator: 8 run files,
+every record 12 models by 2400 replicates, 300 replicates in each file, as many
+records as make the size over all files together. The page cache is warmed,
+then, several times each and in turn, these run over the same files:
+
+  calver_study            every record, into a fresh folder, --quiet
+  calver_study --tables   the same, with the extraction and per-statistic tables
+  wc -l                   the floor: every byte read once
+  calver_summary          answered once per record, for 10 records spread through
+                          the files; the mean time per record times the number
+                          of records gives the extrapolated interactive study
+
+Medians of the wall times are reported with the ratios (study / wc -l,
+extrapolated interactive / study), the throughput of the study in GB/s (10^9
+bytes), the peak resident memory of each program (through /usr/bin/time, the
+Debian package `time`; 0 when it is missing) and the time per GB at every size,
+which shows how the time grows with the size. The targets are checked at the
+largest size run: calver_study within 10 times wc -l, at least 30 times faster
+than the extrapolated interactive study, peak memory under 64 MB.
+
+Sizes take a K, M or G suffix for 2^10, 2^20 or 2^30 bytes. The data (about the
+largest size) and the outputs (the --tables run writes about 3 MB per record)
+go under --workdir; every output folder is removed right after its run is timed,
+and the whole work folder at the end.
+
+Usage: python3 bench/study_benchmark.py [--sizes 1G,2G,4G] [--repeats 3]
+                                        [--build-dir DIR] [--no-build]
+                                        [--workdir DIR]
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEFAULT_BUILD = os.path.join(ROOT, "build", "default")
+LIST = "calver_runs.txt"
+FILES = 8
+MODELS = 12
+REPLICATES = 2400  # over all files: 300 in each of the 8
+SAMPLE = 10  # records answered interactively per size
+TARGET_WC = 10.0  # calver_study within this many times wc -l
+TARGET_INTERACTIVE = 30.0  # at least this many times faster than the interactive study
+TARGET_RSS_MB = 64.0
+
+TIME = "/usr/bin/time" if os.path.exists("/usr/bin/time") else None
+
+
+def programs(build_dir):
+    return {
+        "study": os.path.join(build_dir, "study", "calver_study"),
+        "summary": os.path.join(build_dir, "app", "calver_summary"),
+        "generator": os.path.join(build_dir, "examples", "make_example_runs"),
+    }
+
+
+def build(build_dir):
+    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
+        if os.path.abspath(build_dir) != DEFAULT_BUILD:
+            sys.exit(f"{build_dir} is not a configured build folder")
+        subprocess.run(["cmake", "--preset", "default"], cwd=ROOT, check=True)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "calver_summary", "calver_study",
+                    "make_example_runs"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+
+
+def timed(argv, folder, stdin_text=None):
+    """Wall time, peak resident memory (KiB, 0 if unknown) and exit status of one command.
+
+    The memory comes from /usr/bin/time: a child forked from this interpreter
+    would report the interpreter's own pages as its peak."""
+    wrapped = [TIME, "-f", "%M"] + argv if TIME else argv
+    start = time.perf_counter()
+    proc = subprocess.run(wrapped, cwd=folder, input=stdin_text.encode() if stdin_text else None,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    err = proc.stderr.decode(errors="replace")
+    peak = 0
+    if TIME:
+        lines = err.strip().splitlines()
+        peak = int(lines[-1]) if lines and lines[-1].isdigit() else 0
+    return elapsed, peak, proc.returncode, err
+
+
+def checked(name, result):
+    elapsed, peak, status, err = result
+    if status != 0:
+        sys.exit(f"{name} failed ({status}): {err}")
+    return elapsed, peak
+
+
+def run_files(folder):
+    with open(os.path.join(folder, LIST)) as f:
+        return [os.path.join(folder, line.strip()) for line in f if line.strip()]
+
+
+def warm_and_order(files):
+    """Reads every run file once (so that the timed runs find them in the page cache)
+    and returns the record numbers in the order of the first file."""
+    order = []
+    with open(files[0], "rb") as f:
+        f.readline()  # the header
+        last = None
+        for line in f:
+            key = line[:6]
+            if key != last:
+                order.append(int(key))
+                last = key
+    for name in files[1:]:
+        with open(name, "rb") as f:
+            while f.read(1 << 24):
+                pass
+    return order
+
+
+def generate(generator, folder, size):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    subprocess.run([generator, folder, "--files", str(FILES), "--models", str(MODELS),
+                    "--replicates", str(REPLICATES), "--total-size", str(size)], check=True,
+                   stdout=subprocess.DEVNULL)
+    return sum(os.path.getsize(f) for f in run_files(folder))
+
+
+def size_bytes(text):
+    scale = {"K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
+    return int(float(text[:-1]) * scale[text[-1].upper()]) if text[-1].isalpha() else int(text)
+
+
+def study_run(study, data, out, records, tables):
+    """One timed calver_study run into a fresh folder, checked, then removed."""
+    shutil.rmtree(out, ignore_errors=True)
+    argv = [study, LIST, "-o", out, "--quiet"] + (["--tables"] if tables else [])
+    elapsed, peak = checked("calver_study", timed(argv, data))
+    with open(os.path.join(out, "study_status.csv")) as f:
+        ok = sum(1 for line in f if ",ok," in line)
+    if ok != records:
+        sys.exit(f"calver_study completed {ok} of {records} records")
+    shutil.rmtree(out, ignore_errors=True)
+    return elapsed, peak
+
+
+def interactive_sample(order):
+    """SAMPLE record numbers spread through the files, the first and the last among them."""
+    count = min(SAMPLE, len(order))
+    if count == 1:
+        return [order[0]]
+    return [order[round(i * (len(order) - 1) / (count - 1))] for i in range(count)]
+
+
+def measure(progs, data, workdir, repeats):
+    files = run_files(data)
+    order = warm_and_order(files)
+    records = len(order)
+    sample = interactive_sample(order)
+    out = os.path.join(workdir, "study-out")
+    times = {"study": [], "tables": [], "wc": []}
+    per_record = {record: [] for record in sample}
+    peaks = {"study": 0, "tables": 0, "summary": 0}
+    for _ in range(repeats):
+        for name, tables in (("study", False), ("tables", True)):
+            elapsed, peak = study_run(progs["study"], data, out, records, tables)
+            times[name].append(elapsed)
+            peaks[name] = max(peaks[name], peak)
+        times["wc"].append(checked("wc -l", timed(["wc", "-l"] + files, data))[0])
+        for record in sample:
+            elapsed, peak = checked(f"calver_summary (record {record})",
+                                    timed([progs["summary"]], data, f"{LIST}\n{record}\n\n"))
+            per_record[record].append(elapsed)
+            peaks["summary"] = max(peaks["summary"], peak)
+    medians = {name: statistics.median(t) for name, t in times.items()}
+    per_record_mean = statistics.mean(statistics.median(t) for t in per_record.values())
+    medians["interactive"] = per_record_mean * records
+    return medians, peaks, records, len(sample)
+
+
+def verdict(met):
+    return "met" if met else "NOT met"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sizes", default="1G,2G,4G",
+                        help="total sizes of the run files, comma-separated (default 1G,2G,4G)")
+    parser.add_argument("--repeats", type=int, default=3, help="runs of each command (default 3)")
+    parser.add_argument("--build-dir", default=DEFAULT_BUILD,
+                        help="the build folder of the programs (default build/default)")
+    parser.add_argument("--no-build", action="store_true",
+                        help="time the programs as they are in the build folder")
+    parser.add_argument("--workdir", default=os.path.join(ROOT, "build", "study-bench-data"),
+                        help="scratch folder, removed at the end (default build/study-bench-data)")
+    args = parser.parse_args()
+    if args.repeats < 1:
+        parser.error("--repeats wants at least 1")
+    sizes = [size_bytes(text) for text in args.sizes.split(",")]
+    build_dir = os.path.abspath(args.build_dir)
+    if not args.no_build:
+        build(build_dir)
+    progs = programs(build_dir)
+    for path in progs.values():
+        if not os.path.exists(path):
+            sys.exit(f"{path} is missing (calver_study needs CLI11, Debian: libcli11-dev)")
+    workdir = os.path.abspath(args.workdir)
+    data = os.path.join(workdir, "runs")
+
+    print(f"Whole studies: {FILES} run files, records of {MODELS} models and {REPLICATES} "
+          f"replicates ({REPLICATES // FILES} per file); medians of {args.repeats} runs, "
+          f"page cache warm, {os.cpu_count()} cores")
+    print(f"{'size':>7} {'records':>7} {'study':>8} {'--tables':>9} {'wc -l':>7} "
+          f"{'interactive*':>12} {'÷wc':>6} {'int÷':>6} {'GB/s':>5} "
+          f"{'RSS study':>9} {'--tables':>8} {'summary':>8}")
+    rows = []
+    try:
+        for size in sizes:
+            total = generate(progs["generator"], data, size)
+            medians, peaks, records, sampled = measure(progs, data, workdir, args.repeats)
+            study = medians["study"]
+            rows.append((size, total, records, medians, peaks))
+            print(f"{size / 2**30:6.2f}G {records:7d} {study:7.2f}s {medians['tables']:8.2f}s "
+                  f"{medians['wc']:6.3f}s {medians['interactive']:11.1f}s "
+                  f"{study / medians['wc']:6.1f} {medians['interactive'] / study:6.1f} "
+                  f"{total / study / 1e9:5.2f} {peaks['study'] / 1024:7.1f}MB "
+                  f"{peaks['tables'] / 1024:6.1f}MB {peaks['summary'] / 1024:6.1f}MB", flush=True)
+            shutil.rmtree(data, ignore_errors=True)
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+    print(f"* interactive: calver_summary answered once for each of {SAMPLE} records spread "
+          f"through the files, the mean time per record extrapolated to all records")
+    if not TIME:
+        print("  peak RSS not measured: /usr/bin/time is missing (Debian package time); shown as 0")
+
+    print("\nTime per GB (10^9 bytes) as the size grows")
+    print(f"{'size':>7} {'study':>9} {'--tables':>9} {'wc -l':>9} {'interactive*':>13}")
+    for size, total, _, medians, _ in rows:
+        gb = total / 1e9
+        print(f"{size / 2**30:6.2f}G {medians['study'] / gb:8.3f}s {medians['tables'] / gb:8.3f}s "
+              f"{medians['wc'] / gb:8.3f}s {medians['interactive'] / gb:12.2f}s")
+
+    size, _, _, medians, _ = rows[-1]
+    at = f"at {size / 2**30:g}G" + ("" if size == 4 << 30 else " (the largest size run, not 4G)")
+    study = medians["study"]
+    peak = max(max(r[4]["study"], r[4]["tables"]) for r in rows) / 1024
+    print(f"\nTargets, {at}:")
+    print(f"  calver_study within {TARGET_WC:g}x wc -l: {study / medians['wc']:.1f}x, "
+          f"{verdict(study <= TARGET_WC * medians['wc'])}")
+    print(f"  at least {TARGET_INTERACTIVE:g}x faster than the extrapolated interactive study: "
+          f"{medians['interactive'] / study:.1f}x, "
+          f"{verdict(medians['interactive'] >= TARGET_INTERACTIVE * study)}")
+    if TIME:
+        print(f"  peak RSS of calver_study under {TARGET_RSS_MB:g} MB (all sizes, with and without "
+              f"--tables): {peak:.1f} MB, {verdict(peak < TARGET_RSS_MB)}")
+    else:
+        print(f"  peak RSS of calver_study under {TARGET_RSS_MB:g} MB: not measured "
+              f"(/usr/bin/time is missing)")
+
+
+if __name__ == "__main__":
+    main()
