@@ -96,9 +96,37 @@ bool read_fields(std::string_view line, line_fields& f) {
     return true;
 }
 
+// The three results of a model's values, as sorting them with calver::sort
+// and reading them off gives them. Only the four sorted positions the results
+// use are placed, which costs a fraction of the sort. Without NaNs any correct
+// ordering holds the same value at each position (equal values differ at most
+// in the sign of a zero, which every output shows alike); a NaN compares with
+// nothing, and only the sort itself says where it ends up.
+app::percentiles select_percentiles(float* work, int n) {
+    if (std::any_of(work, work + n, [](float v) { return v != v; })) {
+        calver::sort(n, work);
+        return app::reduce_sorted(work, n);
+    }
+    // The positions reduce_sorted reads, from 1: the two middle ones, p and q.
+    const int k = (n + 1) / 2;
+    const float count = static_cast<float>(n);
+    int p = static_cast<int>(0.05f * count + -0.5f);
+    if (p < 1) p = 1;
+    int q = static_cast<int>(0.95f * count + 0.5f);
+    if (q > n) q = n;
+    float* const end = work + n;
+    std::nth_element(work, work + (k - 1), end);
+    // Everything before position k is no larger, everything after no smaller.
+    if (n - k != k - 1) std::nth_element(work + k, work + (n - k), end);
+    if (p < k) std::nth_element(work, work + (p - 1), work + (k - 1));
+    if (q > n - k + 1) std::nth_element(work + (n - k + 1), work + (q - 1), end);
+    return app::reduce_sorted(work, n);
+}
+
 std::string joined(const run_failure& failure) {
     std::string text = failure.hint;
-    std::string_view lines = failure.lines();
+    const std::string all_lines = failure.lines();
+    std::string_view lines = all_lines;
     while (!lines.empty()) {
         std::size_t end = lines.find('\n');
         if (!text.empty()) text += " | ";
@@ -277,8 +305,7 @@ void record_worker::write_summary(textio::run_context& run, int nmods) {
         for (int m = 0; m < nmods; ++m) {
             for (int g = 0; g < app::kReplicates; ++g)
                 work_[g] = rows_[static_cast<std::size_t>(g * nmods + m)].value[s];
-            calver::sort(app::kReplicates, work_);
-            app::percentiles p = app::reduce_sorted(work_, app::kReplicates);
+            app::percentiles p = select_percentiles(work_, app::kReplicates);
             results_[m][3 * s] = p.median;
             results_[m][3 * s + 1] = p.p05;
             results_[m][3 * s + 2] = p.p95;

@@ -204,19 +204,18 @@ bool study_dir::keep_failure(std::int32_t record, const failed_record& failure) 
     return true;
 }
 
-std::map<std::int32_t, std::string> study_dir::completed_summaries() const {
-    std::map<std::int32_t, std::string> summaries;
+std::set<std::int32_t> study_dir::completed_records() const {
+    std::set<std::int32_t> records;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(path_, error)) {
         std::string name = entry.path().filename().string();
         if (name.rfind(kRecordPrefix, 0) != 0) continue;
         auto record = record_number(std::string_view(name).substr(kRecordPrefix.size()));
         if (!record) continue;
-        fs::path summary = entry.path() / std::string(app::kSummaryName);
-        if (!fs::is_regular_file(summary, error)) continue;
-        summaries[*record] = read_text(summary);
+        if (!fs::is_regular_file(entry.path() / std::string(app::kSummaryName), error)) continue;
+        records.insert(*record);
     }
-    return summaries;
+    return records;
 }
 
 std::map<std::int32_t, failed_record> study_dir::failures() const {
@@ -237,63 +236,94 @@ std::map<std::int32_t, failed_record> study_dir::failures() const {
     return failed;
 }
 
-void study_dir::write_replacing(const std::string& name, const std::string& contents) {
-    const std::string temporary = temporary_name(name);
-    int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) system_error("cannot write " + name, errno);
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlinkat(fd_, temporary.c_str(), 0);
-            system_error("cannot write " + name, error);
+// A file written under a temporary name and renamed over its own at the end,
+// so that readers see the old file or the new one, never a part.
+class study_dir::replacement {
+  public:
+    replacement(study_dir& dir, const std::string& name)
+        : dir_(dir), name_(name), temporary_(dir.temporary_name(name)) {
+        fd_ =
+            ::openat(dir_.fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) system_error("cannot write " + name_, errno);
+    }
+    ~replacement() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!done_) ::unlinkat(dir_.fd_, temporary_.c_str(), 0);
+    }
+    replacement(const replacement&) = delete;
+    replacement& operator=(const replacement&) = delete;
+
+    void put(const std::string& text) {
+        const char* data = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd_, data, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) system_error("cannot write " + name_, n < 0 ? errno : EIO);
+            data += n;
+            left -= static_cast<std::size_t>(n);
         }
-        data += n;
-        left -= static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlinkat(fd_, temporary.c_str(), 0);
-        system_error("cannot write " + name, error);
+    void commit() {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) system_error("cannot write " + name_, errno);
+        if (::renameat(dir_.fd_, temporary_.c_str(), dir_.fd_, name_.c_str()) != 0) {
+            system_error("cannot replace " + name_, errno);
+        }
+        done_ = true;
     }
-    if (::renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0) {
-        int error = errno;
-        ::unlinkat(fd_, temporary.c_str(), 0);
-        system_error("cannot replace " + name, error);
-    }
-}
+
+  private:
+    study_dir& dir_;
+    std::string name_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool done_ = false;
+};
 
 bool study_dir::write_csv_files() {
-    const auto summaries = completed_summaries();
+    const std::set<std::int32_t> completed = completed_records();
     const auto failed = failures();
-    std::string summary_csv = "record,model,first_year,statistic,median,p05,p95\n";
-    std::map<std::int32_t, std::string> status_rows;
-    for (const auto& [record, summary] : summaries) {
+
+    replacement summary_csv(*this, kSummaryCsv);
+    summary_csv.put("record,model,first_year,statistic,median,p05,p95\n");
+    std::map<std::int32_t, int> models_of;
+    for (std::int32_t record : completed) {
+        const fs::path summary =
+            fs::path(path_) / record_folder(record) / std::string(app::kSummaryName);
         int models = 0;
-        summary_csv += summary_csv_rows(record, summary, models);
-        status_rows[record] = std::to_string(record) + ",ok," + std::to_string(models) + ",\n";
+        summary_csv.put(summary_csv_rows(record, read_text(summary), models));
+        models_of[record] = models;
     }
+
+    replacement status_csv(*this, kStatusCsv);
+    status_csv.put("record,status,models,message\n");
     bool all_ok = true;
-    for (const auto& [record, failure] : failed) {
-        if (status_rows.count(record) != 0) {
-            // Completed since it failed; a run stopped between the two left this.
-            ::unlinkat(fd_, (std::string(kFailedFolder) + "/" + std::to_string(record)).c_str(), 0);
-            continue;
+    auto next_failed = failed.begin();
+    auto put_failed_before = [&](std::int64_t limit) {
+        for (; next_failed != failed.end() && next_failed->first < limit; ++next_failed) {
+            const auto& [record, failure] = *next_failed;
+            if (completed.count(record) != 0) continue;
+            all_ok = false;
+            status_csv.put(std::to_string(record) + ",failed," +
+                           (failure.models < 0 ? "" : std::to_string(failure.models)) + "," +
+                           csv_field(failure.message) + "\n");
         }
-        all_ok = false;
-        status_rows[record] = std::to_string(record) + ",failed," +
-                              (failure.models < 0 ? "" : std::to_string(failure.models)) + "," +
-                              csv_field(failure.message) + "\n";
+    };
+    for (const auto& [record, models] : models_of) {
+        put_failed_before(record);
+        status_csv.put(std::to_string(record) + ",ok," + std::to_string(models) + ",\n");
     }
-    std::string status_csv = "record,status,models,message\n";
-    for (const auto& [record, row] : status_rows)
-        status_csv += row;
-    write_replacing(kSummaryCsv, summary_csv);
-    write_replacing(kStatusCsv, status_csv);
+    put_failed_before(std::int64_t{INT32_MAX} + 1);
+    for (const auto& [record, failure] : failed) {
+        // Completed since it failed; a run stopped between the two left this.
+        if (completed.count(record) != 0) {
+            ::unlinkat(fd_, (std::string(kFailedFolder) + "/" + std::to_string(record)).c_str(), 0);
+        }
+    }
+    summary_csv.commit();
+    status_csv.commit();
     return all_ok;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,10 @@ class study_dir {
     // when it could not be kept (a full disk, say).
     bool keep_failure(std::int32_t record, const failed_record& failure);
 
-    // Everything the folder holds: completed records with their summary's
-    // text, and failed records.
-    std::map<std::int32_t, std::string> completed_summaries() const;
+    // Everything the folder holds: the completed records (each summary is read
+    // only when its rows are written, so a study of any size fits in memory),
+    // and the failed records.
+    std::set<std::int32_t> completed_records() const;
     std::map<std::int32_t, failed_record> failures() const;
 
     // Rewrites study_summary.csv and study_status.csv from what the folder
@@ -60,8 +62,10 @@ class study_dir {
     bool write_csv_files();
 
   private:
+    // Writes a file under a temporary name, in pieces that `fill` hands to
+    // `put`, and renames it over `name`.
+    class replacement;
     std::string temporary_name(const std::string& what) const;
-    void write_replacing(const std::string& name, const std::string& contents);
 
     std::string path_;
     int fd_ = -1;
