@@ -5,7 +5,9 @@
 #include "app/hints.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
+#include "app/table_rows.hpp"
 #include "textio/fields.hpp"
+#include "textio/fixed_columns.hpp"
 #include "textio/real_field.hpp"
 #include "textio/run_end.hpp"
 #include "textio/statements.hpp"
@@ -17,7 +19,6 @@ using textio::console;
 using textio::layout;
 
 const layout kTableHeader("('" + std::string(kExtractionHeader) + "')");
-const layout kTableRow("(2i6,i7,6f8.3)");
 const layout kRunFileLine("(i6,t29,i3,i6,t127,f7.3,f8.3,2f7.3,2f8.3)");
 const layout kOpened("(1x,'Vorlik calver stats file opened: ',a)");
 const layout kModelCount("(/1x,'For record ',i3,':  nmods = ',i3)");
@@ -76,10 +77,28 @@ bool too_wide_for_table(float value) {
     return field[0] == '*';
 }
 
+// Reads the next line of the run file into `row`; false at its end. The
+// fields stand in fixed columns unless a comma moves them, and only then does
+// the statement itself read the line.
 bool read_block_line(textio::run_context& run, extraction_row& row) {
+    std::string_view record;
+    if (!textio::read_record(run, kWorkUnit, record, true)) return false;
     float* v = row.stats;
-    return textio::read_layout(run, kWorkUnit, kRunFileLine, true, row.gpt, row.mod, row.ifyr, v[0],
-                               v[1], v[2], v[3], v[4], v[5]);
+    if (!textio::comma_free(record, kRunFileColumns)) {
+        textio::read_layout_record(record, kWorkUnit, kRunFileLine, row.gpt, row.mod, row.ifyr,
+                                   v[0], v[1], v[2], v[3], v[4], v[5]);
+        return true;
+    }
+    bool read = textio::parse_integer_field(textio::column_field(record, 0, 6), row.gpt) &&
+                textio::parse_integer_field(textio::column_field(record, 28, 3), row.mod) &&
+                textio::parse_integer_field(textio::column_field(record, 31, 6), row.ifyr);
+    for (int s = 0; read && s < kStatistics; ++s) {
+        read = textio::parse_real_field(
+            textio::column_field(record, kRunFileStatisticColumn[s], kRunFileStatisticWidth[s]), 3,
+            v[s]);
+    }
+    if (!read) textio::io_failure("Illegal character in numeric input", "READ", kWorkUnit);
+    return true;
 }
 
 // Returns true when the block ran to the end of the file, which then stays
@@ -87,6 +106,7 @@ bool read_block_line(textio::run_context& run, extraction_row& row) {
 bool copy_block(textio::run_context& run, std::int32_t irec, file_position& at,
                 extraction_result& result) {
     extraction_row row;
+    std::string text;  // one row of the extraction table
     // The record's first line is read again after the step back.
     --at.line;
     for (;;) {
@@ -111,8 +131,8 @@ bool copy_block(textio::run_context& run, std::int32_t irec, file_position& at,
                 }
             }
         }
-        textio::write_layout(run, kTableUnit, kTableRow, row.gpt, row.mod, row.ifyr, v[0], v[1],
-                             v[2], v[3], v[4], v[5]);
+        format_extraction_row(row.gpt, row.mod, row.ifyr, v, text);
+        textio::write_record(run, kTableUnit, text, true);
         if (row.mod > result.nmods) result.nmods = row.mod;
     }
     // The block ran to the end of the file: the unit stays connected until the
@@ -184,8 +204,8 @@ std::string_view list_file_name(const run_request& request) {
     return list;
 }
 
-std::string open_failure_hint(const textio::run_context& run, const run_request& request,
-                              int file, int error_number) {
+std::string open_failure_hint(const textio::run_context& run, const run_request& request, int file,
+                              int error_number) {
     std::string_view name = run_file_name(request, file);
     std::string_view list = list_file_name(request);
     const int list_line = file + 1;
@@ -204,7 +224,8 @@ std::string block_line_hint(std::int32_t irec, std::string_view name, std::int64
                             std::string_view text) {
     std::int32_t gpt = 0;
     if (!textio::parse_integer_columns(text, 6, gpt)) {
-        return hint_no_record_number(name, line, text.substr(0, std::min<std::size_t>(6, text.size())));
+        return hint_no_record_number(name, line,
+                                     text.substr(0, std::min<std::size_t>(6, text.size())));
     }
     return hint_bad_block_field(gpt == irec ? irec : gpt, name, line);
 }

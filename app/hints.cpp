@@ -67,8 +67,8 @@ std::string hint_run_file_not_opened(std::string_view run_file, int list_line,
     return hint(text);
 }
 
-std::string hint_listed_again(int list_line, std::string_view list_file,
-                              std::string_view run_file, int first_line) {
+std::string hint_listed_again(int list_line, std::string_view list_file, std::string_view run_file,
+                              int first_line) {
     return hint("line " + str(list_line) + " of the list file " + std::string(list_file) +
                 " names " + std::string(run_file) + " again after line " + str(first_line) +
                 " read it to its end; list each run file once");

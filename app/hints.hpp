@@ -25,8 +25,8 @@ std::string hint_too_few_groups(std::int32_t record, int groups, int needed);
 // `missing`: the file was not there, so where it was looked for matters most.
 std::string hint_run_file_not_opened(std::string_view run_file, int list_line,
                                      std::string_view folder, bool missing);
-std::string hint_listed_again(int list_line, std::string_view list_file,
-                              std::string_view run_file, int first_line);
+std::string hint_listed_again(int list_line, std::string_view list_file, std::string_view run_file,
+                              int first_line);
 std::string hint_empty_list(std::string_view list_file);
 std::string hint_blank_list_line(int list_line, std::string_view list_file);
 std::string hint_run_file_name_cut(int list_line, std::string_view list_file,

@@ -2,6 +2,9 @@
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "numeric/sorting.hpp"
+#include "textio/fixed_columns.hpp"
+#include "textio/real_field.hpp"
+#include "textio/run_end.hpp"
 #include "textio/statements.hpp"
 #include "textio/units.hpp"
 
@@ -67,11 +70,25 @@ void summarise_statistic(textio::run_context& run, int statistic, const model_ye
     line_buffer line;
     textio::blank(line);
     textio::read_layout(run, kWorkUnit, kWholeLine, false, line);  // year row, ignored
+    const std::size_t columns = 8 * static_cast<std::size_t>(years.nmods);
     for (int r = 1; r <= nreps; ++r) {
-        textio::input_statement row(run, kWorkUnit, kReplicateRow, false);
-        for (int m = 1; m <= years.nmods; ++m)
-            row.read(w.vals(r, m));
-        row.finish();
+        std::string_view record;
+        textio::read_record(run, kWorkUnit, record, false);
+        if (!textio::comma_free(record, columns)) {
+            // A comma moves the fields: the statement itself reads the row.
+            textio::input_statement row(record, kReplicateRow, kWorkUnit);
+            for (int m = 1; m <= years.nmods; ++m)
+                row.read(w.vals(r, m));
+            row.finish();
+            continue;
+        }
+        for (int m = 1; m <= years.nmods; ++m) {
+            std::string_view field =
+                textio::column_field(record, 8 * static_cast<std::size_t>(m - 1), 8);
+            if (!textio::parse_real_field(field, 3, w.vals(r, m))) {
+                textio::io_failure("Illegal character in numeric input", "READ", kWorkUnit);
+            }
+        }
     }
     for (int m = 1; m <= years.nmods; ++m) {
         for (int r = 1; r <= nreps; ++r)

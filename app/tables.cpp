@@ -1,5 +1,10 @@
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
+#include "app/table_rows.hpp"
+#include "textio/fields.hpp"
+#include "textio/fixed_columns.hpp"
+#include "textio/real_field.hpp"
+#include "textio/run_end.hpp"
 #include "textio/statements.hpp"
 #include "textio/units.hpp"
 
@@ -18,25 +23,49 @@ const layout kYearAndStatistic[kStatistics] = {
     layout("(t13,i7,f8.3)"),     layout("(t13,i7,t28,f8.3)"), layout("(t13,i7,t36,f8.3)"),
     layout("(t13,i7,t44,f8.3)"), layout("(t13,i7,t52,f8.3)"), layout("(t13,i7,t60,f8.3)"),
 };
-const layout kYearRow("(100i8)");
-const layout kReplicateRow("(100f8.3)");
 
 // One group of extraction rows: row j is model j, whatever its MOD field says.
 struct group_values {
     float stats[kMaxModels][kStatistics];
 };
 
+// Reads the next extraction-table row: its year and statistic `statistic`
+// (from 1), or with statistic 1 all six as the first pass does, so that any
+// field that does not convert ends the run there. False at the table's end.
+// The table is this run's own output, but the rows are read as a statement
+// would read them: in fixed columns unless a comma stands among them.
+bool read_row(textio::run_context& run, int statistic, std::int32_t& year, float* values) {
+    std::string_view record;
+    if (!textio::read_record(run, kTableUnit, record, true)) return false;
+    if (!textio::comma_free(record, kExtractionRowLength)) {
+        if (statistic == 1) {
+            textio::read_layout_record(record, kTableUnit, kExtractionRow, year, values[0],
+                                       values[1], values[2], values[3], values[4], values[5]);
+        } else {
+            textio::read_layout_record(record, kTableUnit, kYearAndStatistic[statistic - 1], year,
+                                       values[statistic - 1]);
+        }
+        return true;
+    }
+    bool read =
+        textio::parse_integer_field(textio::column_field(record, kExtractionYearColumn, 7), year);
+    const int first = statistic == 1 ? 0 : statistic - 1;
+    const int last = statistic == 1 ? kStatistics - 1 : statistic - 1;
+    for (int s = first; read && s <= last; ++s) {
+        read = textio::parse_real_field(
+            textio::column_field(record, kExtractionValueColumn + 8 * static_cast<std::size_t>(s),
+                                 8),
+            3, values[s]);
+    }
+    if (!read) textio::io_failure("Illegal character in numeric input", "READ", kTableUnit);
+    return true;
+}
+
 // Reads one group of nmods rows into `group` and the years. False when the
 // table ends inside the group or before it.
 bool read_group(textio::run_context& run, int statistic, model_years& years, group_values& group) {
     for (int j = 0; j < years.nmods; ++j) {
-        float* v = group.stats[j];
-        bool read = statistic == 1
-                        ? textio::read_layout(run, kTableUnit, kExtractionRow, true, years.iyr[j],
-                                              v[0], v[1], v[2], v[3], v[4], v[5])
-                        : textio::read_layout(run, kTableUnit, kYearAndStatistic[statistic - 1],
-                                              true, years.iyr[j], v[statistic - 1]);
-        if (!read) return false;
+        if (!read_row(run, statistic, years.iyr[j], group.stats[j])) return false;
     }
     return true;
 }
@@ -51,17 +80,15 @@ void write_table(textio::run_context& run, int statistic, model_years& years) {
     textio::blank(line);
     textio::read_layout(run, kTableUnit, kWholeLine, false, line);  // header, ignored
     group_values group;
+    std::string text;  // one row of the table
     int irow = 1;
     while (read_group(run, statistic, years, group)) {
         if (irow == 1) {
-            textio::output_statement year_row(run, kWorkUnit, kYearRow);
-            year_row.put(years.iyr, years.nmods);
-            year_row.finish();
+            format_year_row(years.iyr, years.nmods, text);
+            textio::write_record(run, kWorkUnit, text, true);
         }
-        textio::output_statement row(run, kWorkUnit, kReplicateRow);
-        for (int j = 0; j < years.nmods; ++j)
-            row << group.stats[j][statistic - 1];
-        row.finish();
+        format_value_row(&group.stats[0][statistic - 1], years.nmods, kStatistics, text);
+        textio::write_record(run, kWorkUnit, text, true);
         ++irow;
     }
     years.groups = irow - 1;

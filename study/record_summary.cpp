@@ -9,9 +9,11 @@
 #include "app/hints.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
+#include "app/table_rows.hpp"
 #include "numeric/sorting.hpp"
 #include "textio/detail/record_reader.hpp"
 #include "textio/fields.hpp"
+#include "textio/fixed_columns.hpp"
 #include "textio/real_field.hpp"
 #include "textio/statements.hpp"
 #include "textio/units.hpp"
@@ -27,22 +29,10 @@ constexpr std::string_view kIllegal = "Illegal character in numeric input";
 const textio::layout kRunFileLine("(i6,t29,i3,i6,t127,f7.3,f8.3,2f7.3,2f8.3)");
 const textio::layout kExtractionHeader("('" + std::string(app::kExtractionHeader) + "')");
 
-// Where the six statistics stand in a run-file line, 0-based, and their widths.
-constexpr std::size_t kStatisticColumn[app::kStatistics] = {126, 133, 141, 148, 155, 163};
-constexpr std::size_t kStatisticWidth[app::kStatistics] = {7, 8, 7, 7, 8, 8};
-constexpr std::size_t kLastColumn = 171;
-
 [[noreturn]] void fail(std::string_view message, int unit, std::string hint) {
     run_failure failure(textio::kRunTimeErrorHeader, message, "READ", unit);
     failure.hint = std::move(hint);
     throw failure;
-}
-
-// The field of `width` columns at `position`, as an input statement takes it
-// from a record with no comma in the way: columns past the end are blanks.
-std::string_view field_at(std::string_view line, std::size_t position, std::size_t width) {
-    if (position >= line.size()) return {};
-    return line.substr(position, std::min(width, line.size() - position));
 }
 
 // The value the tables hold for a value read from a run file, through the
@@ -70,7 +60,7 @@ struct line_fields {
 
 // False when a field does not convert.
 bool read_fields(std::string_view line, line_fields& f) {
-    if (line.substr(0, std::min(line.size(), kLastColumn)).find(',') != std::string_view::npos) {
+    if (!textio::comma_free(line, app::kRunFileColumns)) {
         // A comma ends a field early and moves the ones after it: the
         // statement itself reads such a line.
         try {
@@ -83,13 +73,14 @@ bool read_fields(std::string_view line, line_fields& f) {
         std::fill(std::begin(f.exact), std::end(f.exact), false);
         return true;
     }
-    if (!textio::parse_integer_field(field_at(line, 0, 6), f.gpt) ||
-        !textio::parse_integer_field(field_at(line, 28, 3), f.mod) ||
-        !textio::parse_integer_field(field_at(line, 31, 6), f.ifyr)) {
+    if (!textio::parse_integer_field(textio::column_field(line, 0, 6), f.gpt) ||
+        !textio::parse_integer_field(textio::column_field(line, 28, 3), f.mod) ||
+        !textio::parse_integer_field(textio::column_field(line, 31, 6), f.ifyr)) {
         return false;
     }
     for (int s = 0; s < app::kStatistics; ++s) {
-        std::string_view text = field_at(line, kStatisticColumn[s], kStatisticWidth[s]);
+        std::string_view text = textio::column_field(line, app::kRunFileStatisticColumn[s],
+                                                     app::kRunFileStatisticWidth[s]);
         f.exact[s] = read_thousandths(text, f.thousandths[s]) && fits_table(f.thousandths[s]);
         if (!f.exact[s] && !textio::parse_real_field(text, 3, f.value[s])) return false;
     }
@@ -262,34 +253,26 @@ void record_worker::write_tables(textio::run_context& run, int nmods, int groups
     textio::open_unit(run, app::kTableUnit, files_.table_name, textio::open_status::unknown);
     textio::write_layout(run, app::kTableUnit, kExtractionHeader);
     for (const row& r : rows_) {
-        record_text_.assign(67, ' ');
-        char* out = record_text_.data();
-        textio::format_integer(r.gpt, 6, out);
-        textio::format_integer(r.mod, 6, out + 6);
-        textio::format_integer(r.ifyr, 7, out + 12);
-        for (int s = 0; s < app::kStatistics; ++s)
-            textio::format_real(r.value[s], 8, 3, out + 19 + 8 * s);
+        app::format_extraction_row(r.gpt, r.mod, r.ifyr, r.value, record_text_);
         textio::write_record(run, app::kTableUnit, record_text_, true);
     }
     textio::close_unit(run, app::kTableUnit);
 
-    const std::size_t width = static_cast<std::size_t>(8 * nmods);
+    std::int32_t first_years[app::kMaxModels] = {};
+    for (int j = 0; j < nmods && groups > 0; ++j)
+        first_years[j] = rows_[static_cast<std::size_t>(j)].ifyr;
     for (int s = 0; s < app::kStatistics; ++s) {
         textio::open_unit(run, app::kWorkUnit, app::kTableNames[static_cast<std::size_t>(s)],
                           textio::open_status::unknown);
         if (groups > 0) {
-            record_text_.assign(width, ' ');
-            for (int j = 0; j < nmods; ++j)
-                textio::format_integer(rows_[static_cast<std::size_t>(j)].ifyr, 8,
-                                       record_text_.data() + 8 * j);
+            app::format_year_row(first_years, nmods, record_text_);
             textio::write_record(run, app::kWorkUnit, record_text_, true);
         }
         for (int g = 0; g < groups; ++g) {
-            record_text_.assign(width, ' ');
-            for (int j = 0; j < nmods; ++j) {
-                const row& r = rows_[static_cast<std::size_t>(g * nmods + j)];
-                textio::format_real(r.value[s], 8, 3, record_text_.data() + 8 * j);
-            }
+            const row* group = &rows_[static_cast<std::size_t>(g * nmods)];
+            record_text_.resize(8 * static_cast<std::size_t>(nmods));
+            for (int j = 0; j < nmods; ++j)
+                textio::format_real(group[j].value[s], 8, 3, record_text_.data() + 8 * j);
             textio::write_record(run, app::kWorkUnit, record_text_, true);
         }
         textio::close_unit(run, app::kWorkUnit);

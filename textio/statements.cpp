@@ -154,8 +154,8 @@ input_statement::input_statement(run_context& run, int unit, const layout& forma
                                  bool end_of_file_exit)
     : run_(&run), unit_(unit), items_(format.items()), end_of_file_exit_(end_of_file_exit) {}
 
-input_statement::input_statement(std::string_view internal_record, const layout& format)
-    : run_(nullptr), unit_(internal_unit), items_(format.items()), end_of_file_exit_(false) {
+input_statement::input_statement(std::string_view internal_record, const layout& format, int unit)
+    : run_(nullptr), unit_(unit), items_(format.items()), end_of_file_exit_(false) {
     record_ = internal_record;
     started_ = true;
 }

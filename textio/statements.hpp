@@ -64,7 +64,10 @@ void write_layout(run_context& run, int unit, const layout& format, const Values
 class input_statement {
   public:
     input_statement(run_context& run, int unit, const layout& format, bool end_of_file_exit);
-    input_statement(std::string_view internal_record, const layout& format);
+    // `unit` names the statement in a failure: the pseudo unit of an internal
+    // record, or the unit a caller read the record from itself.
+    input_statement(std::string_view internal_record, const layout& format,
+                    int unit = internal_unit);
     input_statement(const input_statement&) = delete;
     input_statement& operator=(const input_statement&) = delete;
 
@@ -110,6 +113,17 @@ bool read_layout(run_context& run, int unit, const layout& format, bool end_of_f
 template <class... Targets>
 void read_layout_internal(std::string_view text, const layout& format, Targets&&... targets) {
     input_statement statement(text, format);
+    (statement.read(targets) && ...);
+    statement.finish();
+}
+
+// Reads targets from `record`, which the caller read from `unit` itself: the
+// statement of a layout applied to that one record, its failures named by
+// the unit. For the rare record that a fixed-column reading cannot take.
+template <class... Targets>
+void read_layout_record(std::string_view record, int unit, const layout& format,
+                        Targets&&... targets) {
+    input_statement statement(record, format, unit);
     (statement.read(targets) && ...);
     statement.finish();
 }

@@ -1,0 +1,31 @@
+#include "app/table_rows.hpp"
+
+#include "textio/fields.hpp"
+#include "textio/real_field.hpp"
+
+namespace calver::app {
+
+void format_extraction_row(std::int32_t gpt, std::int32_t mod, std::int32_t ifyr,
+                           const float* values, std::string& out) {
+    out.resize(kExtractionRowLength);
+    char* at = out.data();
+    textio::format_integer(gpt, 6, at);
+    textio::format_integer(mod, 6, at + 6);
+    textio::format_integer(ifyr, 7, at + 12);
+    for (int s = 0; s < kStatistics; ++s)
+        textio::format_real(values[s], 8, 3, at + kExtractionValueColumn + 8 * s);
+}
+
+void format_year_row(const std::int32_t* years, int count, std::string& out) {
+    out.resize(static_cast<std::size_t>(8 * count));
+    for (int j = 0; j < count; ++j)
+        textio::format_integer(years[j], 8, out.data() + 8 * j);
+}
+
+void format_value_row(const float* values, int count, int stride, std::string& out) {
+    out.resize(static_cast<std::size_t>(8 * count));
+    for (int j = 0; j < count; ++j)
+        textio::format_real(values[j * stride], 8, 3, out.data() + 8 * j);
+}
+
+}  // namespace calver::app
