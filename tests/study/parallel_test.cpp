@@ -1,0 +1,75 @@
+// Several calver_study processes on disjoint records of one study folder at
+// the same time, as a batch system or GNU parallel runs them, followed by
+// --collect: the folder and the exit statuses are those of one run over all
+// records.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "study_support.hpp"
+#include "support/expected_text.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace calver::testing {
+namespace {
+
+// The exit status of every job of a GNU parallel job log, by its last
+// argument.
+std::map<std::string, int> job_statuses(const std::string& log) {
+    std::map<std::string, int> statuses;
+    std::istringstream lines(log);
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+        std::vector<std::string> columns;
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, '\t'))
+            columns.push_back(field);
+        if (columns.size() < 9) continue;
+        const std::string& command = columns[8];
+        statuses[command.substr(command.rfind(' ') + 1)] = std::stoi(columns[6]);
+    }
+    return statuses;
+}
+
+TEST(StudyParallel, FourProcessesOnDisjointRecordsThenCollectLeaveWhatOneRunLeaves) {
+    const std::string parallel = find_on_path("parallel");
+    if (parallel.empty()) GTEST_SKIP() << "GNU parallel is not on PATH (Debian: parallel)";
+    scratch_dir data, out;
+    write_study_inputs(data.path(), workload_study(8));  // records 9 and 10 fail
+    const std::vector<std::string> common = {kListFile, "--tables", "--jobs", "1", "--quiet"};
+
+    std::vector<std::string> whole = common;
+    whole.insert(whole.end(), {"-o", out.file("whole")});
+    transcript one_run = run_study(whole, data.path());
+    ASSERT_EQ(one_run.status, 1) << describe(one_run);
+
+    const std::string dir = out.file("parts");
+    std::vector<std::string> argv = {"/usr/bin/env",
+                                     "PARALLEL_HOME=" + out.file("parallel-home"),
+                                     parallel,
+                                     "--will-cite",
+                                     "--joblog",
+                                     out.file("joblog"),
+                                     "-j",
+                                     "4",
+                                     CALVER_STUDY_EXE};
+    argv.insert(argv.end(), common.begin(), common.end());
+    argv.insert(argv.end(), {"-o", dir, "--records", "{}", ":::", "1-3", "4-6", "7-9", "10"});
+    transcript parts = run_command(argv, data.path(), "", true);
+    EXPECT_EQ(parts.status, 2) << describe(parts);  // GNU parallel: the count of failed jobs
+    EXPECT_EQ(job_statuses(out.read("joblog")),
+              (std::map<std::string, int>{{"1-3", 0}, {"4-6", 0}, {"7-9", 1}, {"10", 1}}));
+
+    transcript collected = run_study({"--collect", dir}, out.path());
+    EXPECT_TRUE(same_transcript(collected, {"", "", one_run.status}));
+    EXPECT_TRUE(same_tree(read_tree(dir), read_tree(out.file("whole"))));
+}
+
+}  // namespace
+}  // namespace calver::testing

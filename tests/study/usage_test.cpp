@@ -1,0 +1,99 @@
+// Command lines a study cannot run with: exit status 2, a message on standard
+// error that names what is wrong, nothing on standard output, and no study
+// folder made.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "study_support.hpp"
+#include "support/expected_text.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace calver::testing {
+namespace {
+
+struct usage_case {
+    std::string name;
+    std::vector<std::string> args;  // run in a folder with runs.txt, long.txt and a.txt
+    std::string says;               // a part of the message
+};
+
+void PrintTo(const usage_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kNoDot(80, 'n');  // a list name that leaves no room for "_out.txt"
+
+std::vector<usage_case> usage_cases() {
+    return {
+        {"no_arguments", {}, "-o"},
+        {"list_without_folder", {"runs.txt"}, "-o"},
+        {"folder_without_list", {"-o", "out"}, "list file"},
+        {"records_backwards", {"runs.txt", "-o", "out", "--records", "5-3"}, "5-3"},
+        {"records_not_a_number", {"runs.txt", "-o", "out", "--records", "1-x"}, "1-x"},
+        {"records_empty", {"runs.txt", "-o", "out", "--records", ""}, "--records"},
+        {"records_with_an_empty_item", {"runs.txt", "-o", "out", "--records", "1,,3"}, "--records"},
+        {"records_too_many", {"runs.txt", "-o", "out", "--records", "1-2000000"}, "--records"},
+        {"jobs_zero", {"runs.txt", "-o", "out", "--jobs", "0"}, "--jobs"},
+        {"jobs_not_a_number", {"runs.txt", "-o", "out", "--jobs", "two"}, "--jobs"},
+        {"unknown_option", {"runs.txt", "-o", "out", "--bogus"}, "--bogus"},
+        {"two_lists", {"runs.txt", "long.txt", "-o", "out"}, "long.txt"},
+        {"missing_list_file", {"nolist.txt", "-o", "out"}, "nolist.txt"},
+        {"list_of_33_run_files", {"long.txt", "-o", "out"}, "32"},
+        {"folder_under_a_file", {"runs.txt", "-o", "a.txt/out"}, "a.txt/out"},
+        {"no_distinct_table_name", {kNoDot, "-o", "out", "--tables"}, kNoDot},
+        {"collect_with_a_list", {"runs.txt", "--collect", "out"}, "--collect"},
+        {"collect_with_a_folder_option", {"--collect", "out", "-o", "out"}, "--collect"},
+        {"collect_of_a_missing_folder", {"--collect", "nowhere"}, "nowhere"},
+        {"collect_of_a_file", {"--collect", "a.txt"}, "a.txt"},
+    };
+}
+
+std::set<std::string> entries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.insert(entry.path().lexically_relative(folder).string());
+    return names;
+}
+
+class StudyUsage : public ::testing::TestWithParam<usage_case> {};
+
+TEST_P(StudyUsage, ExitsWithStatus2AndSaysWhy) {
+    const usage_case& c = GetParam();
+    scratch_dir data;
+    data.write("a.txt", "header\n" + study_block(1, {1}, 0, 2));
+    data.write(kListFile, "a.txt\n");
+    data.write(kNoDot, "a.txt\n");
+    std::string long_list;
+    for (int i = 0; i < 33; ++i)
+        long_list += "a.txt\n";
+    data.write("long.txt", long_list);
+    const std::set<std::string> before = entries(data.path());
+
+    transcript got = run_study(c.args, data.path());
+    EXPECT_EQ(got.status, 2) << describe(got);
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find(c.says), std::string::npos) << got.err;
+    EXPECT_EQ(got.err.back(), '\n');
+    EXPECT_EQ(entries(data.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, StudyUsage, ::testing::ValuesIn(usage_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST(StudyUsageHelp, HelpShowsTheCommandLineOnStandardOutput) {
+    scratch_dir data;
+    transcript got = run_study({"--help"}, data.path());
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    for (const char* option : {"LIST_FILE", "--output", "--records", "--jobs", "--tables",
+                               "--force", "--quiet", "--collect"})
+        EXPECT_NE(got.out.find(option), std::string::npos) << option << "\n" << got.out;
+}
+
+}  // namespace
+}  // namespace calver::testing
