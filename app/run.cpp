@@ -24,7 +24,7 @@ void run(textio::run_context& context, run_storage& storage) {
         const value_too_wide& wide = storage.extraction.first_too_wide;
         if (wide.found && failure.unit() == kTableUnit) {
             failure.hint = hint_value_too_wide(
-                request.irec, request.runfiles[wide.file].trimmed(), wide.line,
+                request.irec, run_file_name(request, wide.file), wide.line,
                 kStatisticNames[static_cast<std::size_t>(wide.statistic)], wide.value);
         }
         throw;

@@ -176,7 +176,15 @@ void study_dir::publish(const std::string& temporary, std::int32_t record) {
         }
         discard(temporary);
     }
-    ::unlinkat(fd_, (std::string(kFailedFolder) + "/" + std::to_string(record)).c_str(), 0);
+    forget_failure(record);
+}
+
+void study_dir::forget_failure(std::int32_t record) {
+    if (::unlinkat(fd_, (std::string(kFailedFolder) + "/" + std::to_string(record)).c_str(), 0) ==
+        0) {
+        // The folder goes with its last entry: a study without failures has none.
+        ::unlinkat(fd_, kFailedFolder, AT_REMOVEDIR);
+    }
 }
 
 void study_dir::discard(const std::string& temporary) {
@@ -318,9 +326,7 @@ bool study_dir::write_csv_files() {
     put_failed_before(std::int64_t{INT32_MAX} + 1);
     for (const auto& [record, failure] : failed) {
         // Completed since it failed; a run stopped between the two left this.
-        if (completed.count(record) != 0) {
-            ::unlinkat(fd_, (std::string(kFailedFolder) + "/" + std::to_string(record)).c_str(), 0);
-        }
+        if (completed.count(record) != 0) forget_failure(record);
     }
     summary_csv.commit();
     status_csv.commit();

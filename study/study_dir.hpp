@@ -46,6 +46,9 @@ class study_dir {
     void publish(const std::string& temporary, std::int32_t record);
     // Removes a temporary folder and what it holds.
     void discard(const std::string& temporary);
+    // Forgets what a failure of the record left, and the folder of failures
+    // once it is empty.
+    void forget_failure(std::int32_t record);
     // Records a failure: record_R is removed, the failure kept. Returns false
     // when it could not be kept (a full disk, say).
     bool keep_failure(std::int32_t record, const failed_record& failure);

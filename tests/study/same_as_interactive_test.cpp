@@ -209,7 +209,8 @@ std::vector<study_case> study_cases() {
           {5, "record 5 has 5 complete replicate groups"},
           {6, "has model number 101"},
           {7, "a field of record 7 "},
-          {8, "a field of record 8 "},
+          // The line that ends its block is record 9's, and the hint says so.
+          {8, "a field of record 9 "},
           {9, "a field of record 9 "},
           {10, "record 10 has no line with a model number of 1 or more"},
           {11, "VRE -1234.567 does not fit the 8 columns"},
@@ -219,7 +220,7 @@ std::vector<study_case> study_cases() {
         {"same_file_twice",
          same_file_twice,
          "1,2",
-         {{1, ""}, {2, "d.txt is empty: it has not even a header line"}}},
+         {{1, ""}, {2, "names d.txt again after line 1 read it to its end"}}},
         {"blank_list_line",
          blank_list_line,
          "1-2",
