@@ -67,6 +67,25 @@ bool parse_integer_field(std::string_view field, std::int32_t& value) {
 
 bool parse_integer_columns(std::string_view record, int width, std::int32_t& value) {
     std::string_view field = record.substr(0, static_cast<std::size_t>(width));
+    // The record scan's usual case, blanks and at most nine digits in any
+    // order of blanks (which a field ignores): one pass over the columns.
+    if (field.size() <= 9) {
+        std::int32_t quick = 0;
+        bool plain = true;
+        for (char c : field) {
+            const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+            if (digit <= 9) {
+                quick = quick * 10 + static_cast<std::int32_t>(digit);
+            } else if (c != ' ') {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            value = quick;
+            return true;
+        }
+    }
     if (auto comma = field.find(','); comma != std::string_view::npos)
         field = field.substr(0, comma);
     return parse_integer_field(field, value);
