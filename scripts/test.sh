@@ -35,8 +35,8 @@ stage() {
 
 stage "format check" bash scripts/check_format.sh
 stage "default build and tests" cmake --workflow --preset default
-# The filter of this test preset takes only tests named Concurrent...; the
-# build is complete, so the tests of concurrent use run as soon as they exist.
+# The tests of concurrent use (runs side by side in one process, studies on
+# several workers) under ThreadSanitizer; the preset builds only what they run.
 stage "ThreadSanitizer build and concurrency tests" cmake --workflow --preset tsan
 stage "sanitizer build and tests" cmake --workflow --preset sanitize
 stage "install and consumer" bash tests/install/run_install_test.sh -DCALVER_STRICT_WARNINGS=ON
