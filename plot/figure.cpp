@@ -1,0 +1,657 @@
+#include "plot/figure.hpp"
+
+#include <plplot/plstream.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <ostream>
+
+#include "plot/output_file.hpp"
+#include "plot/scales.hpp"
+
+namespace calver::plot {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Colours: black on white for print, a dark line over a light band, and a
+// second line colour that stays apart from the first in grey print and for
+// the common colour vision deficiencies.
+
+enum : PLINT {
+    kPaper = 0,   // PLplot's background
+    kInk = 1,     // frames, ticks, text
+    kLine = 2,    // middle line and markers; the VRE share
+    kBand = 3,    // 5th to 95th percentile
+    kZero = 4,    // the line at 0
+    kSecond = 5,  // the VCE share
+    kGrid = 6,    // grid lines at the labelled ticks
+    kColours = 7,
+};
+
+struct rgb {
+    PLINT r, g, b;
+};
+
+constexpr std::array<rgb, kColours> kPalette = {{
+    {255, 255, 255},
+    {0, 0, 0},
+    {8, 81, 156},
+    {189, 215, 238},
+    {64, 64, 64},
+    {217, 95, 2},
+    {222, 222, 222},
+}};
+
+// ---------------------------------------------------------------------------
+// Page geometry, in device units (pixels for PNG, points for SVG and PDF),
+// with y from the bottom as PLplot counts it.
+
+// A4 landscape in points, rounded to whole points as the drivers take it.
+constexpr int kA4Width = 842;
+constexpr int kA4Height = 595;
+
+// The page every size is laid out after: text and margins scale with the
+// page, so that a larger figure is the same figure, larger.
+constexpr double kReferenceWidth = 1200.0;
+constexpr double kReferenceHeight = 800.0;
+constexpr double kStudyReferenceHeight = 1000.0;
+// The base character height on the reference page, in device units.
+constexpr double kReferenceText = 14.0;
+
+struct rect {
+    double x0, x1, y0, y1;
+};
+
+struct page_layout {
+    double width = 0, height = 0;  // device units
+    double text = 0;               // the base character height, device units
+    double mm_per_unit = 0;        // PLplot sizes text in millimetres
+    bool pdf = false;
+};
+
+// Room around a panel's frame inside its cell, in base character heights:
+// tick labels and the value axis' name on the left, tick labels and the year
+// axis' name below, the panel's title above.
+constexpr double kCellLeft = 7.0;
+constexpr double kCellRight = 1.2;
+constexpr double kCellTop = 2.3;
+constexpr double kCellBottom = 3.9;
+// The band at the top of a page: the title, then the legend.
+constexpr double kTitleCentre = 1.6;
+constexpr double kLegendCentre = 3.5;
+constexpr double kHeadRoom = 4.7;
+constexpr double kPageMargin = 0.4;
+
+// Sizes relative to the base character height.
+constexpr double kTitleScale = 1.35;
+constexpr double kPanelTitleScale = 1.1;
+constexpr double kTickScale = 0.92;
+
+// Line widths in base character heights.
+constexpr double kMiddleWidth = 0.16;
+constexpr double kFrameWidth = 0.08;
+constexpr double kGridWidth = 0.06;
+constexpr double kZeroWidth = 0.14;
+
+// Markers are glyphs, sized relative to the base character height. Where the
+// two share lines meet, the smaller square stays visible on the dot.
+struct marker {
+    const char* glyph;
+    double scale;
+};
+constexpr marker kMarker = {"●", 0.75};
+constexpr marker kSecondMarker = {"■", 0.5};
+const char* const kYearAxisName = "First year of the model";
+
+// Dashes of the zero line: PLplot's style 2.
+constexpr PLINT kDashed = 2;
+constexpr PLINT kSolid = 1;
+
+// Text for PLplot, which reads '#' as the start of an escape sequence.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '#') out += '#';
+    }
+    return out;
+}
+
+std::vector<rect> grid(const rect& area, int rows, int columns) {
+    std::vector<rect> cells;
+    const double w = (area.x1 - area.x0) / columns;
+    const double h = (area.y1 - area.y0) / rows;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const double top = area.y1 - r * h;
+            cells.push_back({area.x0 + c * w, area.x0 + (c + 1) * w, top - h, top});
+        }
+    }
+    return cells;
+}
+
+// A panel's frame in its cell.
+rect frame_in(const rect& cell, double text) {
+    return {cell.x0 + kCellLeft * text, cell.x1 - kCellRight * text, cell.y0 + kCellBottom * text,
+            cell.y1 - kCellTop * text};
+}
+
+// Normalised device coordinates, rounded to the four decimals the report
+// shows, so that what is printed is what is drawn.
+double normalised(double units, double page) {
+    return std::round(units / page * 1e4) / 1e4;
+}
+
+// Tick labels: whole years on the year axis, the scale's decimals on the
+// value axis. PLplot's own labels would turn years into 1.65x10^3.
+struct label_format {
+    int year_decimals = 0;
+    int value_decimals = 1;
+};
+
+void format_label(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer data) {
+    const auto* format = static_cast<const label_format*>(data);
+    const int decimals = axis == PL_X_AXIS ? format->year_decimals : format->value_decimals;
+    // A tick at 0 reached by adding steps may carry a tiny remainder; it shows as 0, never -0.
+    if (std::fabs(value) < 1e-9) value = 0.0;
+    std::snprintf(label, static_cast<std::size_t>(length), "%.*f", decimals, value);
+}
+
+enum class legend_kind { line, band, dashed };
+
+struct legend_entry {
+    legend_kind kind;
+    PLINT colour;
+    const marker* symbol;  // on a line's sample, or none
+    std::string text;
+};
+
+// Legend geometry in base character heights.
+constexpr double kSampleWidth = 3.0;
+constexpr double kSampleGap = 0.7;
+constexpr double kEntryGap = 2.5;
+// The room a legend row leaves at either side, a fraction of the page width.
+constexpr double kLegendMargin = 0.02;
+
+// PLplot's character height is about 1/1.27 of the font size (the em).
+constexpr double kEmPerHeight = 1.27;
+
+// A digit's width in character heights.
+constexpr double kDigitWidth = 0.64 * kEmPerHeight;
+
+// About how wide `text` is set at the base size: PLplot tells no text's
+// width, and the legend only needs it to centre its row.
+double text_width(const std::string& text, double height) {
+    double ems = 0.0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) == 0x80) continue;  // a UTF-8 continuation byte
+        ems += c == ' '                              ? 0.32
+               : (c >= 'A' && c <= 'Z')              ? 0.68
+               : (c == '\'' || c == ',' || c == '.') ? 0.3
+                                                     : 0.58;
+    }
+    return ems * kEmPerHeight * height;
+}
+
+// PLplot ends the program itself after a failure of its own (a file it cannot
+// write, a device that does not start); the unfinished figure goes first.
+int on_plplot_exit(const char* message) {
+    output_file::remove_pending();
+    std::fprintf(stderr, "calver_plot: PLplot stopped: %s\n", message);
+    std::fflush(stderr);
+    return 2;
+}
+
+// The drawing of one figure: a plstream with the page set up.
+class painter {
+  public:
+    painter(const figure_page& page, bool study, std::ostream& report);
+
+    void start_page(const std::string& title);
+    void head_legend(const figure_content& content);
+    void statistic_panel(const rect& cell, int statistic, const figure_content& content);
+    void share_panel(const rect& frame, const figure_content& content);
+    void share_legend_column(double left, double y);
+    void share_legend_row();
+
+    const page_layout& layout() const { return layout_; }
+    // The area below the title and legend.
+    rect body() const;
+
+  private:
+    // Sets up the panel's frame and axes and prints its report line.
+    void open_panel(const std::string& name, const rect& frame, const axis_scale& x,
+                    const axis_scale& y);
+    void close_panel(const std::string& title, const std::string& y_name, const axis_scale& x,
+                     const axis_scale& y);
+    double year_intervals(const rect& frame, const std::vector<int>& years) const;
+    void band(const std::vector<double>& x, const std::vector<double>& low,
+              const std::vector<double>& high, double half_width);
+    void polyline(const std::vector<double>& x, const std::vector<double>& y, PLINT colour,
+                  PLINT style, const marker& symbol);
+    void horizontal(double y, const axis_scale& x, PLINT colour, PLINT style, double width);
+    // Text centred at a page point, in device units.
+    void page_text(double x, double y, double scale, const std::string& text, double just = 0.5);
+    void size_text(double scale);
+    void pen(double width_in_text);
+    // The legend: entries side by side centred on `centre_x`, or one under
+    // the other from `left`, at page height `y` (device units).
+    void legend_row(const std::vector<legend_entry>& entries, double centre_x, double y);
+    void legend_column(const std::vector<legend_entry>& entries, double left, double y);
+    void legend_sample(const legend_entry& entry, double x, double y, double scale);
+
+    plstream pls_;
+    page_layout layout_;
+    label_format labels_;
+    std::ostream& report_;
+};
+
+painter::painter(const figure_page& page, bool study, std::ostream& report) : report_(report) {
+    layout_.pdf = page.format == figure_format::pdf;
+    layout_.width = layout_.pdf ? kA4Width : page.width;
+    layout_.height = layout_.pdf ? kA4Height : page.height;
+    const double reference_height =
+        study && !layout_.pdf ? kStudyReferenceHeight : kReferenceHeight;
+    layout_.text = kReferenceText *
+                   std::min(layout_.width / kReferenceWidth, layout_.height / reference_height);
+
+    plsexit(on_plplot_exit);
+    pls_.sdev(device_name(page.format));
+    pls_.sfnam(page.file.c_str());
+    pls_.spage(0.0, 0.0, static_cast<PLINT>(layout_.width), static_cast<PLINT>(layout_.height), 0,
+               0);
+    pls_.scmap0n(kColours);
+    for (PLINT i = 0; i < kColours; ++i) {
+        const rgb& c = kPalette[static_cast<std::size_t>(i)];
+        pls_.scol0(i, c.r, c.g, c.b);
+    }
+    pls_.init();
+    pls_.slabelfunc(format_label, &labels_);
+}
+
+rect painter::body() const {
+    const double t = layout_.text;
+    return {kPageMargin * t, layout_.width - kPageMargin * t, kPageMargin * t,
+            layout_.height - kHeadRoom * t};
+}
+
+void painter::size_text(double scale) {
+    pls_.schr(layout_.text * layout_.mm_per_unit, scale);
+}
+
+void painter::pen(double width_in_text) {
+    pls_.width(width_in_text * layout_.text);
+}
+
+void painter::page_text(double x, double y, double scale, const std::string& text, double just) {
+    pls_.vpor(0.0, 1.0, 0.0, 1.0);
+    pls_.wind(0.0, layout_.width, 0.0, layout_.height);
+    size_text(scale);
+    pls_.col0(kInk);
+    pls_.ptex(x, y, 1.0, 0.0, just, escaped(text).c_str());
+}
+
+void painter::start_page(const std::string& title) {
+    pls_.adv(0);
+    // The page's size in millimetres is known from the first page on.
+    PLFLT x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    pls_.gspa(x0, x1, y0, y1);
+    layout_.mm_per_unit = (x1 - x0) / layout_.width;
+    page_text(layout_.width / 2.0, layout_.height - kTitleCentre * layout_.text, kTitleScale,
+              title);
+}
+
+void painter::legend_sample(const legend_entry& entry, double x, double y, double scale) {
+    const double t = layout_.text * scale;
+    pls_.vpor(0.0, 1.0, 0.0, 1.0);
+    pls_.wind(0.0, layout_.width, 0.0, layout_.height);
+    const double x1 = x + kSampleWidth * t;
+    if (entry.kind == legend_kind::band) {
+        const double half = 0.45 * t;
+        std::array<PLFLT, 4> px = {x, x1, x1, x};
+        std::array<PLFLT, 4> py = {y - half, y - half, y + half, y + half};
+        pls_.col0(entry.colour);
+        pls_.fill(4, px.data(), py.data());
+        return;
+    }
+    pls_.col0(entry.colour);
+    pls_.lsty(entry.kind == legend_kind::dashed ? kDashed : kSolid);
+    pen(entry.kind == legend_kind::dashed ? kZeroWidth : kMiddleWidth);
+    pls_.join(x, y, x1, y);
+    pls_.lsty(kSolid);
+    if (entry.symbol != nullptr) {
+        size_text(entry.symbol->scale * scale);
+        PLFLT mx = (x + x1) / 2.0, my = y;
+        pls_.string(1, &mx, &my, entry.symbol->glyph);
+    }
+}
+
+void painter::legend_row(const std::vector<legend_entry>& entries, double centre_x, double y) {
+    double total = 0.0;
+    for (const legend_entry& e : entries)
+        total += (kSampleWidth + kSampleGap) * layout_.text + text_width(e.text, layout_.text);
+    total += kEntryGap * layout_.text * static_cast<double>(entries.size() - 1);
+    // A row wider than the page is set smaller rather than cut off.
+    const double scale = std::min(1.0, (1.0 - 2.0 * kLegendMargin) * layout_.width / total);
+    const double t = layout_.text * scale;
+    double x = centre_x - total * scale / 2.0;
+    for (const legend_entry& e : entries) {
+        legend_sample(e, x, y, scale);
+        x += (kSampleWidth + kSampleGap) * t;
+        page_text(x, y, scale, e.text, 0.0);
+        x += text_width(e.text, t) + kEntryGap * t;
+    }
+}
+
+void painter::legend_column(const std::vector<legend_entry>& entries, double left, double y) {
+    const double t = layout_.text;
+    for (const legend_entry& e : entries) {
+        legend_sample(e, left, y, 1.0);
+        page_text(left + (kSampleWidth + kSampleGap) * t, y, 1.0, e.text, 0.0);
+        y -= 2.0 * t;
+    }
+}
+
+void painter::head_legend(const figure_content& content) {
+    legend_row({{legend_kind::line, kLine, &kMarker, content.median_label},
+                {legend_kind::band, kBand, nullptr, content.band_label},
+                {legend_kind::dashed, kZero, nullptr, "0, the skill threshold of RE and CE"}},
+               layout_.width / 2.0, layout_.height - kLegendCentre * layout_.text);
+}
+
+void painter::open_panel(const std::string& name, const rect& frame, const axis_scale& x,
+                         const axis_scale& y) {
+    const double vx0 = normalised(frame.x0, layout_.width);
+    const double vx1 = normalised(frame.x1, layout_.width);
+    const double vy0 = normalised(frame.y0, layout_.height);
+    const double vy1 = normalised(frame.y1, layout_.height);
+    pls_.vpor(vx0, vx1, vy0, vy1);
+    pls_.wind(x.low, x.high, y.low, y.high);
+    labels_.year_decimals = x.decimals;
+    labels_.value_decimals = y.decimals;
+
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "panel %s window %.0f %.0f %.3f %.3f viewport %.4f %.4f %.4f %.4f", name.c_str(),
+                  x.low, x.high, y.low, y.high, vx0, vx1, vy0, vy1);
+    report_ << line << '\n';
+
+    // Grid lines first, so that everything drawn later lies over them.
+    pls_.col0(kGrid);
+    pls_.lsty(kSolid);
+    pen(kGridWidth);
+    pls_.box("g", x.step, 0, "g", y.step, 0);
+}
+
+void painter::close_panel(const std::string& title, const std::string& y_name, const axis_scale& x,
+                          const axis_scale& y) {
+    pls_.col0(kInk);
+    pls_.lsty(kSolid);
+    pen(kFrameWidth);
+    size_text(kTickScale);
+    pls_.box("bcnsto", x.step, 0, "bcnstvo", y.step, 0);
+
+    // The value axis' name clears the widest tick label.
+    std::size_t widest = 0;
+    char label[64];
+    for (double v = y.low; v <= y.high + y.step / 2; v += y.step) {
+        format_label(PL_Y_AXIS, v, label, sizeof label, &labels_);
+        widest = std::max(widest, std::strlen(label));
+    }
+    size_text(1.0);
+    pls_.mtex("l", 1.2 + kTickScale * kDigitWidth * static_cast<double>(widest) + 0.6, 0.5, 0.5,
+              escaped(y_name).c_str());
+    pls_.mtex("b", 2.75, 0.5, 0.5, kYearAxisName);
+    size_text(kPanelTitleScale);
+    pls_.mtex("t", 0.8, 0.5, 0.5, escaped(title).c_str());
+}
+
+void painter::band(const std::vector<double>& x, const std::vector<double>& low,
+                   const std::vector<double>& high, double half_width) {
+    pls_.col0(kBand);
+    pls_.lsty(kSolid);
+    pen(0.0);
+    // One polygon per run of models with both ends of the band; a model alone
+    // in its run gets a narrow bar.
+    std::size_t i = 0;
+    while (i < x.size()) {
+        if (!std::isfinite(low[i]) || !std::isfinite(high[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < x.size() && std::isfinite(low[end]) && std::isfinite(high[end]))
+            ++end;
+        std::vector<double> px, py;
+        if (end - i == 1) {
+            px = {x[i] - half_width, x[i] + half_width, x[i] + half_width, x[i] - half_width};
+            py = {low[i], low[i], high[i], high[i]};
+        } else {
+            for (std::size_t k = i; k < end; ++k) {
+                px.push_back(x[k]);
+                py.push_back(high[k]);
+            }
+            for (std::size_t k = end; k-- > i;) {
+                px.push_back(x[k]);
+                py.push_back(low[k]);
+            }
+        }
+        pls_.fill(static_cast<PLINT>(px.size()), px.data(), py.data());
+        i = end;
+    }
+}
+
+void painter::polyline(const std::vector<double>& x, const std::vector<double>& y, PLINT colour,
+                       PLINT style, const marker& symbol) {
+    pls_.col0(colour);
+    pls_.lsty(style);
+    pen(kMiddleWidth);
+    std::size_t i = 0;
+    while (i < x.size()) {
+        if (!std::isfinite(y[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < x.size() && std::isfinite(y[end]))
+            ++end;
+        if (end - i > 1) {
+            pls_.line(static_cast<PLINT>(end - i), x.data() + i, y.data() + i);
+        }
+        i = end;
+    }
+    pls_.lsty(kSolid);
+    std::vector<double> mx, my;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (!std::isfinite(y[k])) continue;
+        mx.push_back(x[k]);
+        my.push_back(y[k]);
+    }
+    size_text(symbol.scale);
+    if (!mx.empty()) {
+        pls_.string(static_cast<PLINT>(mx.size()), mx.data(), my.data(), symbol.glyph);
+    }
+}
+
+void painter::horizontal(double y, const axis_scale& x, PLINT colour, PLINT style, double width) {
+    pls_.col0(colour);
+    pls_.lsty(style);
+    pen(width);
+    pls_.join(x.low, y, x.high, y);
+    pls_.lsty(kSolid);
+}
+
+// The models in order of their first year (a stable order for equal years):
+// the lines run from left to right whatever the order of the input.
+std::vector<std::size_t> by_year(const std::vector<int>& years) {
+    std::vector<std::size_t> order(years.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return years[a] < years[b]; });
+    return order;
+}
+
+template <typename T>
+std::vector<double> in_order(const std::vector<T>& values, const std::vector<std::size_t>& order) {
+    std::vector<double> out;
+    out.reserve(order.size());
+    for (std::size_t k : order)
+        out.push_back(static_cast<double>(values[k]));
+    return out;
+}
+
+// How many year labels fit side by side under a frame: a label's width
+// (the digits of the widest year) and as much again between labels, nearly.
+double painter::year_intervals(const rect& frame, const std::vector<int>& years) const {
+    std::size_t digits = 1;
+    for (int year : years)
+        digits = std::max(digits, std::to_string(year).size());
+    const double label = static_cast<double>(digits) * kDigitWidth * kTickScale * layout_.text;
+    return (frame.x1 - frame.x0) / (1.8 * label);
+}
+
+// RE and CE: above 0 a model beats the calibration mean, the usual test of skill.
+bool has_skill_threshold(int statistic) {
+    const std::string_view name = app::kStatisticNames[static_cast<std::size_t>(statistic)];
+    return name == "CVRE" || name == "VRE" || name == "VCE";
+}
+
+void painter::statistic_panel(const rect& cell, int statistic, const figure_content& content) {
+    const std::string name(app::kStatisticNames[static_cast<std::size_t>(statistic)]);
+    const statistic_series& s = content.models.statistics[static_cast<std::size_t>(statistic)];
+    const std::vector<std::size_t> order = by_year(content.models.first_years);
+    const std::vector<double> x = in_order(content.models.first_years, order);
+    const std::vector<double> middle = in_order(s.median, order);
+    const std::vector<double> low = in_order(s.p05, order);
+    const std::vector<double> high = in_order(s.p95, order);
+    const bool zero = has_skill_threshold(statistic);
+
+    std::vector<double> all(middle);
+    all.insert(all.end(), low.begin(), low.end());
+    all.insert(all.end(), high.begin(), high.end());
+    const rect frame = frame_in(cell, layout_.text);
+    const axis_scale xs =
+        year_scale(content.models.first_years, year_intervals(frame, content.models.first_years));
+    const axis_scale ys = value_scale(all, zero);
+
+    open_panel(name, frame, xs, ys);
+    band(x, low, high, (xs.high - xs.low) / 150.0);
+    if (zero) horizontal(0.0, xs, kZero, kDashed, kZeroWidth);
+    polyline(x, middle, kLine, kSolid, kMarker);
+    if (std::none_of(all.begin(), all.end(), [](double v) { return std::isfinite(v); })) {
+        // An empty frame would look like a drawing failure.
+        pls_.col0(kInk);
+        size_text(1.0);
+        pls_.ptex((xs.low + xs.high) / 2.0, (ys.low + ys.high) / 2.0, 1.0, 0.0, 0.5,
+                  "no value to draw");
+    }
+    close_panel(name, name, xs, ys);
+}
+
+void painter::share_panel(const rect& frame, const figure_content& content) {
+    const share_series& shares = *content.shares;
+    const std::vector<std::size_t> order = by_year(content.models.first_years);
+    const std::vector<double> x = in_order(content.models.first_years, order);
+    std::vector<double> vre = in_order(shares.vre, order);
+    std::vector<double> vce = in_order(shares.vce, order);
+    for (double& v : vre)
+        v *= 100.0;
+    for (double& v : vce)
+        v *= 100.0;
+    const axis_scale xs =
+        year_scale(content.models.first_years, year_intervals(frame, content.models.first_years));
+    // 0 to 100 with room for the markers at either end.
+    const axis_scale ys = {-5.0, 105.0, 20.0, 0};
+
+    open_panel("SHARE", frame, xs, ys);
+    polyline(x, vre, kLine, kSolid, kMarker);
+    polyline(x, vce, kSecond, kSolid, kSecondMarker);
+    close_panel("Records with skill: median VRE and median VCE above 0", "Records above 0 (%)", xs,
+                ys);
+}
+
+std::vector<legend_entry> share_entries() {
+    return {{legend_kind::line, kLine, &kMarker, "median VRE above 0"},
+            {legend_kind::line, kSecond, &kSecondMarker, "median VCE above 0"}};
+}
+
+void painter::share_legend_column(double left, double y) {
+    legend_column(share_entries(), left, y);
+}
+
+void painter::share_legend_row() {
+    legend_row(share_entries(), layout_.width / 2.0, layout_.height - kLegendCentre * layout_.text);
+}
+
+}  // namespace
+
+const char* device_name(figure_format format) {
+    switch (format) {
+        case figure_format::png:
+            return "pngcairo";
+        case figure_format::svg:
+            return "svg";
+        case figure_format::pdf:
+            return "pdfcairo";
+    }
+    return "";
+}
+
+bool device_available(figure_format format) {
+    constexpr int kMostDevices = 128;
+    std::array<const char*, kMostDevices> menus{}, names{};
+    const char** menu = menus.data();
+    const char** name = names.data();
+    int count = kMostDevices;
+    // All devices, not only the file devices: PLplot 5.15 lists its svg
+    // device among the interactive ones.
+    plgDevs(&menu, &name, &count);
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(name[i], device_name(format)) == 0) return true;
+    return false;
+}
+
+int default_height(bool study) {
+    return study ? static_cast<int>(kStudyReferenceHeight) : static_cast<int>(kReferenceHeight);
+}
+
+void draw_figure(const figure_page& page, const figure_content& content, std::ostream& report) {
+    const bool study = content.shares.has_value();
+    painter p(page, study, report);
+    const double t = p.layout().text;
+
+    p.start_page(content.title);
+    p.head_legend(content);
+    rect body = p.body();
+    // A study on one page keeps its bottom third for the share panel.
+    const bool share_row = study && !p.layout().pdf;
+    rect share_area = body;
+    if (share_row) {
+        const double third = (body.y1 - body.y0) / 3.0;
+        share_area.y1 = body.y0 + third;
+        body.y0 = share_area.y1;
+    }
+    const std::vector<rect> cells = grid(body, 2, 3);
+    for (int s = 0; s < kStatistics; ++s)
+        p.statistic_panel(cells[static_cast<std::size_t>(s)], s, content);
+    if (!study) return;
+
+    if (p.layout().pdf) {
+        // A page of its own, the panel across it under the legend.
+        p.start_page(content.title);
+        p.share_legend_row();
+        p.share_panel(frame_in(p.body(), t), content);
+        return;
+    }
+    // The panel takes two thirds of the width, its legend the rest.
+    const std::vector<rect> columns = grid(share_area, 1, 3);
+    const rect frame = frame_in({columns[0].x0, columns[1].x1, share_area.y0, share_area.y1}, t);
+    p.share_panel(frame, content);
+    p.share_legend_column(columns[2].x0 + 1.0 * t, frame.y1 - 1.0 * t);
+}
+
+}  // namespace calver::plot

@@ -1,0 +1,63 @@
+#pragma once
+// Drawing a figure with PLplot: six panels, one per statistic, each with the
+// middle value of every model as a line with markers over the band from the
+// 5th to the 95th percentile, and for a study a further panel with the share
+// of records whose VRE and VCE are above 0.
+//
+// For every panel one line goes to `report`:
+//   panel NAME window X0 X1 Y0 Y1 viewport VX0 VX1 VY0 VY1
+// NAME is the statistic (SHARE for the share panel, whose values are in
+// percent); X0 X1 Y0 Y1 are the axis ranges (years, then values with three
+// decimals); VX0 VX1 VY0 VY1 the panel's frame on the page in normalised
+// device coordinates (0 to 1 from the left and from the bottom, four
+// decimals). A value v of a model with first year x lands at the page point
+//   (VX0 + (x - X0) / (X1 - X0) * (VX1 - VX0),  VY0 + (v - Y0) / (Y1 - Y0) * (VY1 - VY0)).
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plot/series.hpp"
+
+namespace calver::plot {
+
+enum class figure_format { png, svg, pdf };
+
+// The PLplot device of a format: pngcairo, svg (PLplot's own, which keeps
+// text as text) and pdfcairo.
+const char* device_name(figure_format format);
+
+// Whether this PLplot has the device (its drivers are installed apart).
+bool device_available(figure_format format);
+
+struct share_series {
+    std::vector<double> vre;  // 0 to 1 per model, NaN where unknown
+    std::vector<double> vce;
+};
+
+struct figure_content {
+    std::string title;
+    model_series models;
+    std::optional<share_series> shares;  // a study's
+    std::string median_label;            // the legend's text for the line
+    std::string band_label;              // and for the band
+};
+
+struct figure_page {
+    figure_format format = figure_format::png;
+    std::string file;  // written by PLplot
+    // The page in pixels (PNG) or points (SVG); a PDF is always A4 landscape.
+    int width = 1200;
+    int height = 800;
+};
+
+// The page size when none is asked for: 1200 x 800, and 1200 x 1000 for a
+// study, whose share panel takes a third row.
+int default_height(bool study);
+
+// Draws the figure into page.file. PLplot ends the program on a failure of
+// its own; output_file::remove_pending() is called before it does.
+void draw_figure(const figure_page& page, const figure_content& content, std::ostream& report);
+
+}  // namespace calver::plot

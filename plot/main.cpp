@@ -1,0 +1,214 @@
+// calver_plot: a figure of one summary file, or of a whole study folder, drawn
+// with PLplot as PNG, SVG or PDF.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "plot/figure.hpp"
+#include "plot/output_file.hpp"
+#include "plot/study_aggregate.hpp"
+#include "plot/study_csv.hpp"
+#include "plot/summary_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace calver::plot;
+
+constexpr int kBadInput = 2;
+
+constexpr const char* kDescription =
+    "Draws the calibration and verification statistics of one record, from its\n"
+    "summary file (Vorlik_CalVer_Stats_Summary.txt), or of a whole study folder\n"
+    "written by calver_study (from DIR/study_summary.csv): six panels, CRSQ, CVRE,\n"
+    "VRSQ, VRRQ, VRE and VCE against the first year of each model, the median as\n"
+    "a line with markers over the band from the 5th to the 95th percentile.\n"
+    "For a study, each model's median of the records' medians with the 5th to\n"
+    "95th percentile of those medians, and a panel with the share of records\n"
+    "whose median VRE and median VCE are above 0.";
+
+constexpr const char* kFooter =
+    "\nExamples:\n"
+    "  calver_plot record_12/Vorlik_CalVer_Stats_Summary.txt -o record_12.png\n"
+    "  calver_plot --study study -o study.pdf\n"
+    "\n"
+    "The format follows the extension of FIG: .png (1200 x 800 pixels unless\n"
+    "--width and --height say otherwise; 1200 x 1000 for a study), .svg (the\n"
+    "same size in points, text kept as text) or .pdf (A4 landscape; a study's\n"
+    "share panel on a second page). The figure is written whole or not at all.\n"
+    "\n"
+    "For each panel one line goes to standard output:\n"
+    "  panel NAME window X0 X1 Y0 Y1 viewport VX0 VX1 VY0 VY1\n"
+    "NAME is the statistic, or SHARE (in percent); X0 X1 the range of the year\n"
+    "axis, Y0 Y1 that of the value axis; VX0 VX1 VY0 VY1 the panel's frame as\n"
+    "fractions of the page width and height, from the left and from the bottom.\n"
+    "\n"
+    "Exit status: 0 when the figure is written, 2 for a bad argument or input\n"
+    "(the message names the file and the line) or a figure that cannot be\n"
+    "written.";
+
+extern "C" void on_stop_signal(int number) {
+    output_file::remove_pending();
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool format_of(const std::string& path, figure_format& format) {
+    const std::string extension = lower(fs::path(path).extension().string());
+    if (extension == ".png") {
+        format = figure_format::png;
+    } else if (extension == ".svg") {
+        format = figure_format::svg;
+    } else if (extension == ".pdf") {
+        format = figure_format::pdf;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The last name of a folder path, whatever the slashes around it.
+std::string folder_name(const std::string& path) {
+    fs::path p = fs::absolute(fs::path(path)).lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    return p.filename().string();
+}
+
+// A summary in a study's record folder names its record; any other is named
+// as it was given.
+std::string summary_title(const std::string& path) {
+    const std::string folder =
+        folder_name(fs::path(path).parent_path().empty() ? std::string(".")
+                                                         : fs::path(path).parent_path().string());
+    const std::string prefix = "record_";
+    if (folder.size() > prefix.size() && folder.compare(0, prefix.size(), prefix) == 0 &&
+        std::all_of(folder.begin() + static_cast<std::ptrdiff_t>(prefix.size()), folder.end(),
+                    [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return "Record " + folder.substr(prefix.size());
+    }
+    return path;
+}
+
+void show_notes(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes)
+        std::cerr << "calver_plot: note: " << note << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string summary_path;
+    std::string study_folder;
+    std::string output;
+    std::string title;
+    int width = 0;
+    int height = 0;
+
+    CLI::App app(kDescription, "calver_plot");
+    app.footer(kFooter);
+    app.add_option("SUMMARY_FILE", summary_path,
+                   "a summary file (Vorlik_CalVer_Stats_Summary.txt)");
+    app.add_option("--study", study_folder,
+                   "a study folder of calver_study, read from DIR/study_summary.csv")
+        ->option_text("DIR");
+    app.add_option("-o,--output", output, "the figure, .png, .svg or .pdf")
+        ->required()
+        ->option_text("FIG REQUIRED");
+    app.add_option("--title", title,
+                   "the figure's title (default: \"Record R\" for a summary in a record_R "
+                   "folder, else the file's name; \"Study DIR: N records\" for a study)")
+        ->option_text("TEXT");
+    app.add_option("--width", width, "the width in pixels (PNG) or points (SVG), 300 to 20000")
+        ->check(CLI::Range(300, 20000))
+        ->option_text("W");
+    app.add_option("--height", height, "the height in pixels (PNG) or points (SVG), 200 to 20000")
+        ->check(CLI::Range(200, 20000))
+        ->option_text("H");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : kBadInput;
+    }
+
+    auto usage = [](const std::string& message) {
+        std::cerr << "calver_plot: " << message << " (see --help)\n";
+        return kBadInput;
+    };
+    if (summary_path.empty() == study_folder.empty()) {
+        return usage("give either a summary file or --study DIR");
+    }
+    figure_page page;
+    if (!format_of(output, page.format)) {
+        return usage("the figure's name must end in .png, .svg or .pdf: " + output);
+    }
+    if (page.format == figure_format::pdf && (width != 0 || height != 0)) {
+        return usage("--width and --height do not apply to a PDF, which is A4 landscape");
+    }
+    if (!device_available(page.format)) {
+        std::cerr << "calver_plot: PLplot has no " << device_name(page.format)
+                  << " device here (Debian: plplot-driver-cairo for PNG and PDF)\n";
+        return kBadInput;
+    }
+
+    const bool study = !study_folder.empty();
+    page.width = width != 0 ? width : 1200;
+    page.height = height != 0 ? height : default_height(study);
+
+    figure_content content;
+    try {
+        if (study) {
+            const std::string csv = (fs::path(study_folder) / "study_summary.csv").string();
+            study_table table = read_study_csv(csv);
+            show_notes(table.notes);
+            study_figure figure = aggregate_study(table, csv);
+            show_notes(figure.notes);
+            content.models = std::move(figure.models);
+            content.shares = share_series{figure.vre_above_zero, figure.vce_above_zero};
+            content.title = title.empty() ? "Study " + folder_name(study_folder) + ": " +
+                                                std::to_string(figure.records) +
+                                                (figure.records == 1 ? " record" : " records")
+                                          : title;
+            content.median_label = "median of the records' medians";
+            content.band_label = "their 5th to 95th percentile";
+        } else {
+            summary_file summary = read_summary_file(summary_path);
+            show_notes(summary.notes);
+            content.models = std::move(summary.models);
+            content.title = title.empty() ? summary_title(summary_path) : title;
+            content.median_label = "median over the replicates";
+            content.band_label = "5th to 95th percentile";
+        }
+    } catch (const input_error& e) {
+        std::cerr << "calver_plot: " << e.what() << "\n";
+        return kBadInput;
+    }
+
+    try {
+        output_file file(output);
+        page.file = file.temporary();
+        std::signal(SIGINT, on_stop_signal);
+        std::signal(SIGTERM, on_stop_signal);
+        std::signal(SIGHUP, on_stop_signal);
+        std::ostringstream report;
+        draw_figure(page, content, report);
+        file.commit();
+        std::cout << report.str() << std::flush;
+    } catch (const std::runtime_error& e) {
+        std::cerr << "calver_plot: " << e.what() << "\n";
+        return kBadInput;
+    }
+    return 0;
+}

@@ -1,0 +1,153 @@
+#include "plot/study_csv.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <limits>
+#include <map>
+#include <tuple>
+
+#include "plot/csv_reader.hpp"
+#include "plot/value_field.hpp"
+
+namespace calver::plot {
+namespace {
+
+enum column : std::size_t {
+    kRecord,
+    kModel,
+    kFirstYear,
+    kStatistic,
+    kMedian,
+    kP05,
+    kP95,
+    kColumns
+};
+
+constexpr std::array<const char*, kColumns> kColumnNames = {
+    "record", "model", "first_year", "statistic", "median", "p05", "p95"};
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+study_table read_study_csv(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw input_error(located(path, 0, "a folder, not a CSV file"));
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw input_error(located(path, 0, std::string("cannot open: ") + std::strerror(errno)));
+    return read_study_csv(in, path);
+}
+
+study_table read_study_csv(std::istream& in, const std::string& name) {
+    csv_reader reader(in, name);
+    csv_record record;
+    if (!reader.next(record)) {
+        throw input_error(located(name, 1, "the file is empty; the header line was expected"));
+    }
+    // A spreadsheet that saved the file may have put a byte order mark first.
+    const std::string kByteOrderMark = "\xEF\xBB\xBF";
+    if (record.fields[0].compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+        record.fields[0].erase(0, kByteOrderMark.size());
+    }
+    std::array<std::size_t, kColumns> at{};
+    const std::size_t width = record.fields.size();
+    for (std::size_t c = 0; c < kColumns; ++c) {
+        std::size_t k = 0;
+        while (k < width && record.fields[k] != kColumnNames[c])
+            ++k;
+        if (k == width) {
+            throw input_error(located(name, record.line,
+                                      std::string("the header has no column ") +
+                                          quoted(kColumnNames[c]) +
+                                          " (needed: record,model,first_year,statistic,median,"
+                                          "p05,p95)"));
+        }
+        at[c] = k;
+    }
+
+    study_table table;
+    std::map<std::tuple<int, int, int>, long> seen;  // (record, model, statistic) -> line
+    while (reader.next(record)) {
+        if (record.fields.size() == 1 && record.fields[0].empty()) continue;  // a blank line
+        const long line = record.line;
+        if (record.fields.size() != width) {
+            throw input_error(located(name, line,
+                                      std::to_string(record.fields.size()) +
+                                          " fields; the header has " + std::to_string(width)));
+        }
+        auto field = [&](column c) -> const std::string& { return record.fields[at[c]]; };
+        auto whole = [&](column c) {
+            int number = 0;
+            if (!read_whole_number(field(c), number)) {
+                throw input_error(located(
+                    name, line,
+                    std::string(kColumnNames[c]) + " is not a whole number: " + quoted(field(c))));
+            }
+            return number;
+        };
+        study_row row;
+        row.line = line;
+        row.record = whole(kRecord);
+        row.model = whole(kModel);
+        if (row.model < 1) {
+            throw input_error(
+                located(name, line, "model positions count from 1: " + quoted(field(kModel))));
+        }
+        row.first_year = whole(kFirstYear);
+        row.statistic = -1;
+        for (int s = 0; s < kStatistics; ++s) {
+            if (field(kStatistic) == app::kStatisticNames[static_cast<std::size_t>(s)]) {
+                row.statistic = s;
+            }
+        }
+        if (row.statistic < 0) {
+            throw input_error(located(name, line,
+                                      "statistic is not one of CRSQ, CVRE, VRSQ, VRRQ, VRE, VCE: " +
+                                          quoted(field(kStatistic))));
+        }
+        for (column c : {kMedian, kP05, kP95}) {
+            float value = std::numeric_limits<float>::quiet_NaN();
+            if (!field(c).empty()) {
+                value_field v = read_value(field(c));
+                if (v.status == value_status::not_a_value) {
+                    throw input_error(located(
+                        name, line,
+                        std::string(kColumnNames[c]) + " is not a number: " + quoted(field(c))));
+                }
+                if (v.status == value_status::too_wide) {
+                    table.notes.push_back(located(
+                        name, line,
+                        std::string(kColumnNames[c]) + " did not fit its columns; left out"));
+                }
+                value = v.value;
+            }
+            (c == kMedian ? row.median : c == kP05 ? row.p05 : row.p95) = value;
+        }
+        auto [earlier, fresh] =
+            seen.emplace(std::make_tuple(row.record, row.model, row.statistic), line);
+        if (!fresh) {
+            throw input_error(located(name, line,
+                                      "record " + std::to_string(row.record) + ", model " +
+                                          std::to_string(row.model) + ", " + field(kStatistic) +
+                                          " again (first on line " +
+                                          std::to_string(earlier->second) + ")"));
+        }
+        table.rows.push_back(row);
+    }
+    if (in.bad()) throw input_error(located(name, 0, "cannot read it"));
+    if (table.rows.empty()) {
+        throw input_error(located(name, 2, "no row after the header"));
+    }
+    return table;
+}
+
+}  // namespace calver::plot

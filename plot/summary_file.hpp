@@ -1,0 +1,35 @@
+#pragma once
+// Reading Vorlik_CalVer_Stats_Summary.txt: the header line, then one line of
+// 150 characters per model, its first year in columns 1-6 and 18 values of 8
+// columns (median, 5th and 95th percentile of each statistic in turn).
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "plot/series.hpp"
+
+namespace calver::plot {
+
+inline constexpr std::size_t kSummaryLineWidth = 6 + 8 * 3 * kStatistics;
+
+// The header line the summary starts with.
+std::string summary_header();
+
+struct summary_file {
+    model_series models;
+    // Remarks on what was read and left out (a value whose digits were never
+    // written), each "FILE:LINE: text".
+    std::vector<std::string> notes;
+};
+
+// Reads the file at `path`; throws input_error naming the file and the line for
+// a file that cannot be read, a line of another width or content, a field that
+// is not a number, and a summary without a model line. Lines may end in CR LF;
+// empty lines at the end are ignored.
+summary_file read_summary_file(const std::string& path);
+
+// The same from a stream, `name` used in messages.
+summary_file read_summary(std::istream& in, const std::string& name);
+
+}  // namespace calver::plot

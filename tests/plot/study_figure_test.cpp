@@ -1,0 +1,181 @@
+// The figure of a study from a study_summary.csv written here for five records
+// whose medians are known: the median over records of the records' medians,
+// the band of their 5th to 95th percentile, and the share of records with a
+// median VRE and VCE above 0.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "figure_files.hpp"
+#include "support/expected_text.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace calver::testing {
+namespace {
+
+constexpr int kRecords = 5;
+constexpr int kPositions = 3;
+constexpr std::array<int, kPositions> kYears = {1650, 1700, 1750};
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // no row
+
+// The records' medians of VRE and VCE per model position; record 5 has no
+// third model, and its first VCE median is NaN.
+constexpr std::array<std::array<double, kRecords>, kPositions> kVre = {{
+    {0.100, 0.300, -0.200, 0.500, 0.400},
+    {0.250, -0.050, -0.100, 0.150, 0.350},
+    {0.400, 0.600, 0.000, 0.200, kNone},
+}};
+constexpr std::array<std::array<double, kRecords>, kPositions> kVce = {{
+    {-0.100, 0.200, -0.300, 0.400, kNone},  // record 5's is written NaN
+    {0.100, 0.200, 0.300, 0.050, 0.150},
+    {0.100, -0.200, -0.100, 0.300, kNone},
+}};
+
+// Sorted and counted from 1: N=5 gives median value 3, 5th percentile value 1
+// (0.05 * 5 - 0.5 truncates to 0, raised to 1) and 95th value 5; N=4 gives the
+// mean of values 2 and 3, value 1 and value 4 (0.95 * 4 + 0.5 = 4.3).
+struct expected_point {
+    double median, p05, p95;
+};
+constexpr std::array<expected_point, kPositions> kVreExpected = {{
+    {0.300, -0.200, 0.500},  // -0.2 0.1 0.3 0.4 0.5
+    {0.150, -0.100, 0.350},  // -0.1 -0.05 0.15 0.25 0.35
+    {0.300, 0.000, 0.600},   // 0 0.2 0.4 0.6
+}};
+constexpr std::array<expected_point, kPositions> kVceExpected = {{
+    {0.050, -0.300, 0.400},  // -0.3 -0.1 0.2 0.4; the NaN is left out
+    {0.150, 0.050, 0.300},   // 0.05 0.1 0.15 0.2 0.3
+    {0.000, -0.200, 0.300},  // -0.2 -0.1 0.1 0.3
+}};
+// Percent of the records with the row whose median is above 0 (a NaN is not).
+constexpr std::array<double, kPositions> kVreShare = {80.0, 60.0, 75.0};
+constexpr std::array<double, kPositions> kVceShare = {40.0, 100.0, 50.0};
+
+std::string value_text(double v) {
+    if (std::isnan(v)) return "NaN";
+    return decimal(std::lround(v * 1000.0));
+}
+
+// Every statistic of every record and model; the four that are not looked at
+// get values of their own. Record 3 gives model 2 another first year, and a
+// quoted field or two keep the reader honest.
+std::string study_csv() {
+    std::string csv = "record,model,first_year,statistic,median,p05,p95\r\n";
+    for (int r = 1; r <= kRecords; ++r) {
+        for (int m = 1; m <= kPositions; ++m) {
+            const auto mi = static_cast<std::size_t>(m - 1);
+            const auto ri = static_cast<std::size_t>(r - 1);
+            if (r == 5 && m == 3) continue;
+            const int year = (r == 3 && m == 2) ? 1701 : kYears[mi];
+            for (std::size_t s = 0; s < kStatistics; ++s) {
+                double median = 0.2 + 0.01 * static_cast<double>(r + m + static_cast<int>(s));
+                if (kStatisticNames[s] == "VRE") median = kVre[mi][ri];
+                if (kStatisticNames[s] == "VCE") median = kVce[mi][ri];
+                const std::string name =
+                    r == 2 ? "\"" + kStatisticNames[s] + "\"" : kStatisticNames[s];
+                csv += std::to_string(r) + "," + std::to_string(m) + "," + std::to_string(year) +
+                       "," + name + "," + value_text(median) + "," +
+                       value_text(std::isnan(median) ? median : median - 0.1) + "," +
+                       value_text(std::isnan(median) ? median : median + 0.1) + "\r\n";
+            }
+        }
+    }
+    return csv;
+}
+
+class StudyFigure : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directory(dir_.file("pines"));
+        dir_.write("pines/study_summary.csv", study_csv());
+    }
+    scratch_dir dir_;
+};
+
+TEST_F(StudyFigure, DrawsTheMediansOfTheRecordsMediansAndTheSharesAboveZero) {
+    const transcript run =
+        run_command({CALVER_PLOT_EXE, "--study", "pines/", "-o", "study.svg"}, dir_.path(), "");
+    ASSERT_EQ(run.status, 0) << describe(run);
+    EXPECT_NE(run.err.find("record 3 gives model 2 the first year 1701"), std::string::npos)
+        << run.err;
+
+    const auto panels = read_report(run.out);
+    ASSERT_EQ(panels.size(), 7u) << run.out;
+    const panel_report& vre = panels.at("VRE");
+    const panel_report& vce = panels.at("VCE");
+    const panel_report& share = panels.at("SHARE");
+    for (const panel_report* p : {&vre, &vce, &share}) {
+        EXPECT_LT(p->x0, 1650.0);
+        EXPECT_GT(p->x1, 1750.0);
+    }
+    EXPECT_TRUE(vre.y0 <= -0.2 && vre.y1 >= 0.6) << run.out;
+    EXPECT_TRUE(vce.y0 <= -0.3 && vce.y1 >= 0.4) << run.out;
+    EXPECT_TRUE(share.y0 <= 0.0 && share.y1 >= 100.0) << run.out;
+    // The share panel lies under the six others, clear of them.
+    for (const auto& [name, p] : panels) {
+        if (name != "SHARE") {
+            EXPECT_GT(p.vy0, share.vy1) << name;
+        }
+    }
+
+    const svg_figure svg = read_svg(dir_.read("study.svg"));
+    EXPECT_EQ(svg.height, 1000.0) << "a study's default page";
+    EXPECT_TRUE(std::any_of(svg.texts.begin(), svg.texts.end(),
+                            [](const svg_text& t) { return t.text == "Study pines: 5 records"; }));
+
+    struct statistic_case {
+        const panel_report& panel;
+        const std::array<expected_point, kPositions>& expected;
+        const char* name;
+    };
+    for (const statistic_case& c :
+         {statistic_case{vre, kVreExpected, "VRE"}, statistic_case{vce, kVceExpected, "VCE"}}) {
+        std::vector<point> median, band;
+        for (std::size_t m = 0; m < kPositions; ++m) {
+            median.push_back(page_point(svg, c.panel, kYears[m], c.expected[m].median));
+            band.push_back(page_point(svg, c.panel, kYears[m], c.expected[m].p95));
+        }
+        for (std::size_t m = kPositions; m-- > 0;)
+            band.push_back(page_point(svg, c.panel, kYears[m], c.expected[m].p05));
+        EXPECT_NE(find_line(svg, median), nullptr) << c.name << ": the median line";
+        EXPECT_NE(find_polygon(svg, band), nullptr) << c.name << ": the band";
+    }
+
+    std::vector<point> vre_share, vce_share;
+    for (std::size_t m = 0; m < kPositions; ++m) {
+        vre_share.push_back(page_point(svg, share, kYears[m], kVreShare[m]));
+        vce_share.push_back(page_point(svg, share, kYears[m], kVceShare[m]));
+    }
+    const svg_polyline* vre_line = find_line(svg, vre_share);
+    const svg_polyline* vce_line = find_line(svg, vce_share);
+    ASSERT_NE(vre_line, nullptr) << "the share of records with VRE above 0";
+    ASSERT_NE(vce_line, nullptr) << "the share of records with VCE above 0";
+    EXPECT_NE(vre_line->stroke, vce_line->stroke) << "the two shares are told apart";
+}
+
+TEST_F(StudyFigure, PdfPutsTheSharePanelOnASecondA4Page) {
+    const transcript run =
+        run_command({CALVER_PLOT_EXE, "--study", "pines", "-o", "study.pdf"}, dir_.path(), "");
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const auto panels = read_report(run.out);
+    ASSERT_EQ(panels.size(), 7u) << run.out;
+    // On a page of its own the share panel takes most of the page.
+    EXPECT_GT(panels.at("SHARE").vy1 - panels.at("SHARE").vy0, 0.6);
+    EXPECT_GT(panels.at("SHARE").vx1 - panels.at("SHARE").vx0, 0.8);
+
+    const std::string pdf = dir_.read("study.pdf");
+    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+    EXPECT_NE(pdf.find("/Count 2"), std::string::npos) << "two pages";
+    EXPECT_NE(pdf.find("/MediaBox [ 0 0 842 595 ]"), std::string::npos) << "A4 landscape";
+}
+
+}  // namespace
+}  // namespace calver::testing
