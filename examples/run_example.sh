@@ -3,11 +3,14 @@
 # installs the Debian packages the build needs and lacks, builds calver_summary and the example
 # generator (preset "example": a release build without tests or benchmarks, so neither
 # GoogleTest nor Google Benchmark is needed), writes four run statistics files and their list
-# into build/example-run/, and answers the program's questions through a pipe.
+# into build/example-run/, answers the program's questions through a pipe and draws the
+# record's figure with calver_plot.
 set -euo pipefail
 
-# Debian packages the build needs.
-packages=(cmake ninja-build g++)
+# Debian packages the build needs: the compilers and build tools, and for the
+# figure at the end PLplot with its cairo driver, pkg-config to find it and
+# CLI11 for calver_plot's command line.
+packages=(cmake ninja-build g++ pkg-config libcli11-dev libplplot-dev plplot-driver-cairo)
 
 repo_root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$repo_root/build/example"
@@ -22,7 +25,7 @@ bash "$repo_root/scripts/ensure_packages.sh" "${packages[@]}"
 # any change of the preset.
 cd -- "$repo_root"
 cmake --preset example
-cmake --build --preset example --target calver_summary make_example_runs
+cmake --build --preset example --target calver_summary calver_study calver_plot make_example_runs
 
 rm -rf -- "$run_dir"
 mkdir -p -- "$run_dir"
@@ -53,3 +56,10 @@ echo "  input:                $list_name and the run files it names"
 echo
 echo "== First lines of $run_dir/$summary_name =="
 head -n 5 -- "$summary_name"
+
+# The record's figure: each statistic against the models' first years.
+figure="record_$record.png"
+"$build_dir/plot/calver_plot" "$summary_name" -o "$figure" --title "Record $record (example data)" \
+    >/dev/null
+echo
+echo "== Figure of record $record: $run_dir/$figure =="

@@ -15,10 +15,12 @@ set -euo pipefail
 # Debian packages: compilers and build tools, the test and benchmark libraries,
 # clang-format for the format check, git to list the files it checks, CLI11 for
 # the command lines of calver_study and calver_plot, PLplot and its cairo
-# driver for calver_plot, Debian's python3 with pandas for the README's snippet
+# driver for calver_plot (found with pkg-config; zlib lets its tests read the
+# pixels of a PNG), Debian's python3 with pandas for the README's snippet
 # and the study's CSV files, GNU parallel for the test of a study split in parts.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang-format python3 git
-          libcli11-dev libplplot-dev plplot-driver-cairo python3-pandas parallel)
+          libcli11-dev libplplot-dev plplot-driver-cairo pkg-config zlib1g-dev python3-pandas
+          parallel)
 
 root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 cd -- "$root"

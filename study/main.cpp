@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "study/plotter.hpp"
 #include "study/study_run.hpp"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr const char* kFooter =
     "\nExamples:\n"
     "  calver_study runs.txt -o study              every record, summaries only\n"
     "  calver_study runs.txt -o study --records 1-500,777 --tables\n"
+    "  calver_study runs.txt -o study --plots       summaries and their figures\n"
     "  calver_study --collect study                rebuild the CSV files of a folder\n"
     "                                              that several runs filled\n"
     "\n"
@@ -64,6 +66,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1u, 1024u));
     app.add_flag("--tables", options.tables,
                  "also write each record's extraction table and six per-statistic tables");
+    app.add_flag("--plots", options.plots,
+                 "also draw each record's figure (record_R/summary.png) and the study's "
+                 "(study.png) with calver_plot, found beside this program");
     app.add_flag("--force", options.force, "redo records that are already complete in DIR");
     app.add_flag("--quiet", options.quiet, "no progress line on standard error");
     app.add_option("--collect", collect,
@@ -96,6 +101,15 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         std::cerr << "calver_study: " << e.what() << "\n";
         return 2;
+    }
+    if (options.plots) {
+        auto plotter = calver::study::find_plotter();
+        if (!plotter) {
+            std::cerr << "calver_study: --plots needs calver_plot beside calver_study, and there "
+                         "is none (it is built where PLplot is installed)\n";
+            return 2;
+        }
+        options.plotter = *plotter;
     }
     options.jobs = jobs == 0 ? 1 : jobs;
     options.progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;

@@ -26,6 +26,7 @@ constexpr std::string_view kTemporaryPrefix = ".tmp.";
 constexpr const char* kFailedFolder = ".failed";
 constexpr const char* kSummaryCsv = "study_summary.csv";
 constexpr const char* kStatusCsv = "study_status.csv";
+constexpr std::string_view kRecordFigure = "summary.png";
 
 [[noreturn]] void system_error(const std::string& what, int error) {
     throw std::runtime_error(what + ": " + std::strerror(error));
@@ -142,7 +143,8 @@ void study_dir::remove_stale_entries() {
     }
 }
 
-bool study_dir::complete(std::int32_t record, bool tables, const std::string& table_name) const {
+bool study_dir::complete(std::int32_t record, bool tables, const std::string& table_name,
+                         bool plots) const {
     const std::string folder = record_folder(record) + "/";
     auto present = [&](std::string_view name) {
         struct stat st {};
@@ -150,6 +152,7 @@ bool study_dir::complete(std::int32_t record, bool tables, const std::string& ta
                S_ISREG(st.st_mode);
     };
     if (!present(app::kSummaryName)) return false;
+    if (plots && !present(kRecordFigure)) return false;
     if (!tables) return true;
     if (!present(table_name)) return false;
     for (std::string_view name : app::kTableNames)

@@ -36,8 +36,10 @@ class study_dir {
     // Removes what runs of this host that no longer live left behind.
     void remove_stale_entries();
 
-    // Whether record_R holds the summary and, with `tables`, the seven tables.
-    bool complete(std::int32_t record, bool tables, const std::string& table_name) const;
+    // Whether record_R holds the summary and, with `tables`, the seven tables,
+    // with `plots` its figure.
+    bool complete(std::int32_t record, bool tables, const std::string& table_name,
+                  bool plots = false) const;
 
     // A new, empty temporary folder for a record; its name is returned.
     std::string make_temporary(std::int32_t record);

@@ -16,6 +16,7 @@
 
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
+#include "study/plotter.hpp"
 #include "study/progress.hpp"
 #include "study/record_index.hpp"
 #include "study/record_summary.hpp"
@@ -229,7 +230,7 @@ int run_study(const study_options& options) {
     }
     std::vector<std::int32_t> pending;
     for (std::int32_t record : selected)
-        if (options.force || !dir->complete(record, options.tables, table_name))
+        if (options.force || !dir->complete(record, options.tables, table_name, options.plots))
             pending.push_back(record);
     counts.records_total = static_cast<std::int64_t>(selected.size());
     counts.records_done = static_cast<std::int64_t>(selected.size() - pending.size());
@@ -255,6 +256,18 @@ int run_study(const study_options& options) {
                     if (folder < 0) throw std::runtime_error(std::strerror(errno));
                     outcome = worker->summarise(record, folder, options.tables);
                     ::close(folder);
+                    if (outcome.ok && options.plots) {
+                        // The figure is part of the folder: drawn before it is published.
+                        const std::string in = dir->path() + "/" + temporary + "/";
+                        std::string said =
+                            run_plotter(options.plotter, {in + std::string(app::kSummaryName), "-o",
+                                                          in + "summary.png", "--title",
+                                                          "Record " + std::to_string(record)});
+                        if (!said.empty()) {
+                            outcome.ok = false;
+                            outcome.message = said;
+                        }
+                    }
                     if (outcome.ok) dir->publish(temporary, record);
                 } catch (const std::exception& e) {
                     outcome.ok = false;
@@ -282,6 +295,11 @@ int run_study(const study_options& options) {
         return say(e.what(), 2);
     }
     if (interrupted) return 128 + options.stop_signal->load();
+    if (options.plots && !dir->completed_records().empty()) {
+        std::string said = run_plotter(options.plotter,
+                                       {"--study", dir->path(), "-o", dir->path() + "/study.png"});
+        if (!said.empty()) return say("the study figure: " + said, 1);
+    }
     return failed == 0 ? 0 : 1;
 }
 

@@ -19,6 +19,10 @@ struct study_options {
     std::optional<std::set<std::int32_t>> records;  // nothing: all
     unsigned jobs = 1;
     bool tables = false;
+    // Each completed record's figure (record_R/summary.png) and the study's
+    // (study.png), drawn by `plotter` (calver_plot).
+    bool plots = false;
+    std::string plotter;
     bool force = false;
     bool quiet = false;
     bool progress = false;                          // a progress line on standard error

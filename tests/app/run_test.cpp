@@ -742,7 +742,10 @@ std::vector<failure_case> failure_cases() {
     const std::string no_models =
         no_model_lines_hint(kTestRecord) + own_failure(no_model_rows(kTestRecord), "READ(UNIT=8");
     cases.push_back(
-        {"empty_list_file", {{}, {}, {}}, {}, true,
+        {"empty_list_file",
+         {{}, {}, {}},
+         {},
+         true,
          shown(empty_list_hint() + own_failure(no_model_rows(kTestRecord), "READ(UNIT=8"))});
     {  // A MOD of 0 or below is copied but never raises the model count.
         auto a = block(kTestRecord, {0, -5}, 2, 1);

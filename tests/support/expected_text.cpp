@@ -118,7 +118,8 @@ std::string run_file_not_opened_hint(const std::string& run_file, long list_line
                        " of the list) could not be opened";
     if (!folder.empty()) {
         text += " in " + folder;
-        if (missing) text += "; relative names are relative to the current folder, not the list file's";
+        if (missing)
+            text += "; relative names are relative to the current folder, not the list file's";
     }
     return hint_line(text);
 }

@@ -1,0 +1,75 @@
+// calver_study --plots: each completed record's figure and the study's, drawn
+// by the calver_plot beside the program; without one the option says so and
+// the study does not run.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "study_support.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace calver::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The width and height a PNG file's header gives, or 0 x 0 for anything else.
+std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& bytes) {
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    if (bytes.size() < 24 || bytes.compare(0, 8, signature) != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0) {
+        return {0, 0};
+    }
+    auto big_endian = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {big_endian(16), big_endian(20)};
+}
+
+TEST(StudyPlots, EveryCompletedRecordAndTheStudyGetTheirFigures) {
+    scratch_dir dir;
+    write_study_inputs(dir.path(), workload_study(3));
+    transcript got = run_study({"runs.txt", "-o", "out", "--plots", "--quiet"}, dir.path());
+    EXPECT_EQ(got.status, 1) << describe(got);  // the workload's two failing records
+    const folder_tree tree = read_tree(dir.file("out"));
+    EXPECT_EQ(record_folders(tree), (std::set<int>{1, 2, 3}));
+    for (int record : {1, 2, 3}) {
+        const std::string figure = record_folder(record) + "/summary.png";
+        ASSERT_EQ(tree.count(figure), 1u) << figure;
+        EXPECT_EQ(png_size(tree.at(figure)), std::make_pair(1200u, 800u)) << figure;
+    }
+    ASSERT_EQ(tree.count("study.png"), 1u);
+    EXPECT_EQ(png_size(tree.at("study.png")), std::make_pair(1200u, 1000u));
+    EXPECT_TRUE(temporary_entries(tree).empty());
+
+    // Folders written without figures are incomplete for a run that asks for
+    // them; a run that does not ask leaves the figures alone.
+    fs::remove(dir.file("out/" + record_folder(2) + "/summary.png"));
+    got =
+        run_study({"runs.txt", "-o", "out", "--plots", "--quiet", "--records", "1-3"}, dir.path());
+    EXPECT_EQ(got.status, 0) << describe(got);
+    EXPECT_EQ(read_tree(dir.file("out")), tree);
+}
+
+TEST(StudyPlots, WithoutCalverPlotBesideItTheOptionSaysSoAndNothingRuns) {
+    scratch_dir dir;
+    write_study_inputs(dir.path(), workload_study(1, false));
+    // A copy of the program in a folder of its own has no calver_plot beside it.
+    fs::create_directories(dir.file("bin"));
+    fs::copy_file(CALVER_STUDY_EXE, dir.file("bin/calver_study"));
+    transcript got = run_command({dir.file("bin/calver_study"), "runs.txt", "-o", "out", "--plots"},
+                                 dir.path(), "", true);
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find("calver_plot"), std::string::npos) << got.err;
+    EXPECT_FALSE(fs::exists(dir.file("out")));
+}
+
+}  // namespace
+}  // namespace calver::testing
