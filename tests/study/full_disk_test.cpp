@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <set>
 #include <string>
 
 #include "study_support.hpp"
@@ -102,8 +102,13 @@ TEST_F(StudyFullDisk, RecordsThatDoNotFitFailAndARerunWithRoomCompletesThem) {
         csv_text(kSummaryHeader, csv_rows(expected_summary.begin() + 1, expected_summary.end())));
     const csv_rows status = parse_csv(got.at("study_status.csv"));
     ASSERT_EQ(status.size(), wanted.size());
-    const std::regex disk_full(
-        R"(\? System Error: \| \? No space left on device \| \? (WRITE|CLOSE)\(UNIT=[89],\.\.\.)");
+    // The write that meets the full disk may be a block write or the close that
+    // writes the last block, on the extraction table's unit or the work unit.
+    std::set<std::string> disk_full;
+    for (std::string operation : {"WRITE", "CLOSE"})
+        for (std::string unit : {"8", "9"})
+            disk_full.insert("? System Error: | ? No space left on device | ? " + operation +
+                             "(UNIT=" + unit + ",...");
     for (std::size_t i = 1; i < status.size(); ++i) {
         const int record = std::stoi(wanted[i].front());
         SCOPED_TRACE("record " + std::to_string(record));
@@ -115,7 +120,7 @@ TEST_F(StudyFullDisk, RecordsThatDoNotFitFailAndARerunWithRoomCompletesThem) {
         EXPECT_EQ(status[i][0], wanted[i][0]);
         EXPECT_EQ(status[i][1], "failed");
         EXPECT_EQ(status[i][2], wanted[i][2]);  // the count was reached
-        EXPECT_TRUE(std::regex_match(status[i][3], disk_full)) << status[i][3];
+        EXPECT_EQ(disk_full.count(status[i][3]), 1u) << status[i][3];
     }
 
     ASSERT_TRUE(grow_disk(64L << 20));

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -235,9 +234,16 @@ std::string spawned_program::error_text() const {
 // ---------------------------------------------------------------------------
 
 std::string interactive_outcome::models() const {
-    static const std::regex count(R"(\n For record +\S+:  nmods = +(-?\d+)\n)");
-    std::smatch m;
-    return std::regex_search(shown.out, m, count) ? m[1].str() : std::string();
+    // The model-count line: "\n For record R:  nmods = N\n", N right-aligned.
+    const std::string marker = ":  nmods = ";
+    std::size_t line = shown.out.find("\n For record ");
+    if (line == std::string::npos) return {};
+    std::size_t at = shown.out.find(marker, line);
+    std::size_t end = shown.out.find('\n', line + 1);
+    if (at == std::string::npos || end == std::string::npos || at > end) return {};
+    std::string count = shown.out.substr(at + marker.size(), end - at - marker.size());
+    count.erase(0, count.find_first_not_of(' '));
+    return count;
 }
 
 std::string interactive_outcome::message() const {
@@ -433,11 +439,22 @@ std::vector<std::string> record_files_with_tables() {
 }
 
 std::set<int> record_folders(const folder_tree& tree) {
-    static const std::regex folder(R"(record_(-?\d+)/)");
+    // The folders' own entries: "record_" and a number, then the slash.
     std::set<int> records;
-    std::smatch m;
-    for (const auto& [name, text] : tree)
-        if (std::regex_match(name, m, folder)) records.insert(std::stoi(m[1].str()));
+    const std::string prefix = "record_";
+    for (const auto& [name, text] : tree) {
+        if (name.size() < prefix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.back() != '/') {
+            continue;
+        }
+        const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+        const std::size_t digits = number.front() == '-' ? 1 : 0;
+        if (digits == number.size() ||
+            number.find_first_not_of("0123456789", digits) != std::string::npos) {
+            continue;
+        }
+        records.insert(std::stoi(number));
+    }
     return records;
 }
 
