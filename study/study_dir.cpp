@@ -95,7 +95,8 @@ std::string summary_csv_rows(std::int32_t record, const std::string& summary, in
                     "," + std::string(app::kStatisticNames[static_cast<std::size_t>(s)]);
             for (int k = 0; k < 3; ++k) {
                 std::size_t at = 6 + 8 * static_cast<std::size_t>(3 * s + k);
-                rows += "," + csv_field(at < line.size() ? trimmed(line.substr(at, 8)) : "");
+                rows += ',';
+                rows += csv_field(at < line.size() ? trimmed(line.substr(at, 8)) : "");
             }
             rows += "\n";
         }
