@@ -3,8 +3,8 @@
 // folder of its own: the list file names one run file holding the fuzz input,
 // and the console answers are the list file, record 7 and the pause's line.
 // The run must end with status 0, or with 255 and exactly the three "? " lines
-// of a failure on standard error; a signal, a sanitizer report or a hang is a
-// finding.
+// of a failure on standard error, after at most one hint line; a signal, a
+// sanitizer report or a hang is a finding.
 //
 // A header line starting with REPEAT makes the harness repeat the lines after
 // it 2400 times, so that small inputs also reach the percentile summary, which
@@ -105,8 +105,15 @@ int run_program() {
     report("the run did not end within the timeout", read_file(g_folder / "errors.txt"));
 }
 
-// The failure path writes exactly three lines, each starting with "? ".
+// The failure path writes exactly three lines, each starting with "? ", after
+// the hint line that names the cause where the program knows it.
 bool is_failure_report(std::string_view errors) {
+    constexpr std::string_view kHint = "calver_summary: ";
+    if (errors.substr(0, kHint.size()) == kHint) {
+        std::size_t end = errors.find('\n');
+        if (end == std::string_view::npos) return false;
+        errors.remove_prefix(end + 1);
+    }
     int lines = 0;
     while (!errors.empty()) {
         std::size_t end = errors.find('\n');
