@@ -15,6 +15,13 @@ struct percentiles {
     float median, p05, p95;
 };
 
+// The sorted positions (from 1) that the results of `n` values come from: the
+// median from `median` and n - median + 1, the percentiles from `p05` and `p95`.
+struct percentile_positions {
+    int median, p05, p95;
+};
+percentile_positions positions_for(int n);
+
 // Reads the three results off `n` values sorted ascending.
 percentiles reduce_sorted(const float* work, int n);
 

@@ -29,10 +29,8 @@ const layout kSummaryLine("(i6,30f8.3)");
 
 // In single precision throughout: the positions are truncated, not rounded
 // (119 and 2280 for 2400 values).
-percentiles reduce_sorted(const float* work, int n) {
+percentile_positions positions_for(int n) {
     float count = static_cast<float>(n);
-    int k = (n + 1) / 2;
-    float median = (work[k - 1] + work[n - k]) * 0.5f;
     float low = 0.05f * count;
     low = low + -0.5f;
     int p = static_cast<int>(low);
@@ -41,7 +39,14 @@ percentiles reduce_sorted(const float* work, int n) {
     high = high + 0.5f;
     int q = static_cast<int>(high);
     if (q > n) q = n;
-    return {median, work[p - 1], work[q - 1]};
+    return {(n + 1) / 2, p, q};
+}
+
+percentiles reduce_sorted(const float* work, int n) {
+    const percentile_positions at = positions_for(n);
+    const int k = at.median;
+    float median = (work[k - 1] + work[n - k]) * 0.5f;
+    return {median, work[at.p05 - 1], work[at.p95 - 1]};
 }
 
 void write_summary_file(textio::run_context& run, int nmods, const std::int32_t* iyr,

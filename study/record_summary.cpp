@@ -11,6 +11,7 @@
 #include "app/statistics.hpp"
 #include "app/table_rows.hpp"
 #include "numeric/sorting.hpp"
+#include "textio/detail/plain_decimal.hpp"
 #include "textio/detail/record_reader.hpp"
 #include "textio/fields.hpp"
 #include "textio/fixed_columns.hpp"
@@ -99,12 +100,10 @@ app::percentiles select_percentiles(float* work, int n) {
         return app::reduce_sorted(work, n);
     }
     // The positions reduce_sorted reads, from 1: the two middle ones, p and q.
-    const int k = (n + 1) / 2;
-    const float count = static_cast<float>(n);
-    int p = static_cast<int>(0.05f * count + -0.5f);
-    if (p < 1) p = 1;
-    int q = static_cast<int>(0.95f * count + 0.5f);
-    if (q > n) q = n;
+    const app::percentile_positions at = app::positions_for(n);
+    const int k = at.median;
+    const int p = at.p05;
+    const int q = at.p95;
     float* const end = work + n;
     std::nth_element(work, work + (k - 1), end);
     // Everything before position k is no larger, everything after no smaller.
@@ -130,40 +129,21 @@ std::string joined(const run_failure& failure) {
 }  // namespace
 
 bool read_thousandths(std::string_view field, std::int64_t& m) {
-    const char* c = field.data();
-    const char* const end = c + field.size();
-    while (c < end && *c == ' ')
-        ++c;
-    if (c == end) {
+    if (field.find_first_not_of(' ') == std::string_view::npos) {
         m = 0;  // a blank field reads as zero
         return true;
     }
-    const bool negative = *c == '-';
-    if (*c == '-' || *c == '+') ++c;
-    std::int64_t mantissa = 0;
-    int digits = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; c < end; ++c) {
-        unsigned d = static_cast<unsigned char>(*c) - static_cast<unsigned>('0');
-        if (d <= 9) {
-            mantissa = mantissa * 10 + d;
-            ++digits;
-            decimals += point ? 1 : 0;
-        } else if (*c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    textio::detail::plain_decimal d;
+    if (!textio::detail::scan_plain_decimal(field, d) || d.digits == 0 || d.digits > 12 ||
+        d.fraction_digits > 3) {
+        return false;
     }
-    while (c < end && *c == ' ')
-        ++c;
-    if (c != end || digits == 0 || digits > 12 || decimals > 3) return false;
-    if (point) {
-        for (int i = decimals; i < 3; ++i)
+    auto mantissa = static_cast<std::int64_t>(d.mantissa);
+    if (d.point) {
+        for (int i = d.fraction_digits; i < 3; ++i)
             mantissa *= 10;
     }
-    m = negative ? -mantissa : mantissa;
+    m = d.negative ? -mantissa : mantissa;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "textio/detail/plain_decimal.hpp"
 #include "textio/detail/powers_of_ten.hpp"
 
 namespace calver::textio {
@@ -163,35 +164,11 @@ double scale_by_power_of_ten(std::uint64_t mantissa, int t) {
 // exponents, infinities, long digit strings) is left to the general reading,
 // which gives the same value for these fields.
 bool parse_plain_decimal(std::string_view field, int decimals, float& value) {
-    const char* c = field.data();
-    const char* const end = c + field.size();
-    while (c < end && *c == ' ')
-        ++c;
-    if (c == end) return false;
-    bool negative = *c == '-';
-    if (*c == '-' || *c == '+') ++c;
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction_digits = 0;
-    bool point = false;
-    for (; c < end; ++c) {
-        unsigned d = static_cast<unsigned char>(*c) - '0';
-        if (d <= 9) {
-            mantissa = mantissa * 10 + d;
-            ++digits;
-            fraction_digits += point ? 1 : 0;
-        } else if (*c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    while (c < end && *c == ' ')
-        ++c;
-    if (c != end || digits > 18) return false;
-    float f =
-        static_cast<float>(scale_by_power_of_ten(mantissa, -(point ? fraction_digits : decimals)));
-    value = negative ? -f : f;
+    detail::plain_decimal d;
+    if (!detail::scan_plain_decimal(field, d) || d.digits > 18) return false;
+    float f = static_cast<float>(
+        scale_by_power_of_ten(d.mantissa, -(d.point ? d.fraction_digits : decimals)));
+    value = d.negative ? -f : f;
     return true;
 }
 
