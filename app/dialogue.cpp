@@ -1,9 +1,13 @@
 #include <algorithm>
+#include <cstring>
+#include <string>
 
+#include "app/hints.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "textio/run_end.hpp"
 #include "textio/statements.hpp"
+#include "textio/units.hpp"
 
 namespace calver::app {
 namespace {
@@ -33,6 +37,18 @@ bool read_name_line(textio::run_context& run, int unit, bool end_of_file_exit, n
     return true;
 }
 
+// The note for a typed list-file name that did not open.
+std::string list_file_not_opened(std::string_view typed, const textio::open_error& error) {
+    std::string_view name = typed;
+    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    std::string line(kHintPrefix);
+    if (name.empty()) return line + "no list file name was given";
+    std::string reason =
+        error.error_number != 0 ? std::string(std::strerror(error.error_number)) : error.message;
+    return line + "the list file " + std::string(name) + " could not be opened: " + reason;
+}
+
 // Asks until a list file opens and yields a distinct extraction-table name;
 // the table must never be opened on the list file itself, whatever the names
 // (a link, say) make of it.
@@ -42,8 +58,12 @@ void open_list_file(textio::run_context& run, name_buffer& list_name, name_buffe
         textio::write_layout(run, console, kListPrompt);
         bool cut = false;
         read_name_line(run, console, false, list_name, cut);
-        if (!textio::open_unit(run, kListUnit, list_name.view(), textio::open_status::old, true)) {
-            // A missing name brings the prompt back silently; a cut one says why.
+        textio::open_error error;
+        if (!textio::open_unit(run, kListUnit, list_name.view(), textio::open_status::old, true,
+                               &error)) {
+            // The prompt comes back; why it does goes to standard error, so that
+            // the dialogue on standard output stays as it is.
+            textio::write_error_line(run, list_file_not_opened(list_name.view(), error));
             if (cut) textio::write_layout(run, console, kNameCut, list_name.trimmed());
             continue;
         }

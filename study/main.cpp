@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,11 +38,18 @@ constexpr const char* kFooter =
     "  calver_study --collect study                rebuild the CSV files of a folder\n"
     "                                              that several runs filled\n"
     "\n"
-    "Run file names in LIST_FILE are relative to the current folder. Records\n"
-    "already complete in DIR are skipped, so a stopped study goes on where it\n"
-    "stopped. Exit status: 0 when every selected record completed, 1 when some\n"
-    "failed (study_status.csv says why), 2 when the study could not run, 130 or\n"
-    "143 after SIGINT or SIGTERM.";
+    "Run file names in LIST_FILE are relative to the current folder. DIR keeps\n"
+    "a record of its inputs (study.json); a later run whose run files differ is\n"
+    "refused unless --force. Records already complete in DIR are skipped, so a\n"
+    "stopped study goes on where it stopped. A range in --records takes the\n"
+    "records of the study that fall in it; a number named alone must be there.\n"
+    "Every run ends with one line on standard error that counts the records.\n"
+    "\n"
+    "Exit status: 0 when every selected record completed (with --collect: every\n"
+    "record the run files hold), 1 when some failed or, with --collect, are\n"
+    "missing (study_status.csv says which and why), 2 when the study could not\n"
+    "run or DIR is not a study (nothing is written then), 130 or 143 after\n"
+    "SIGINT or SIGTERM (the records in hand are finished first).";
 
 }  // namespace
 
@@ -55,12 +61,17 @@ int main(int argc, char** argv) {
 
     CLI::App app(kDescription, "calver_study");
     app.footer(kFooter);
+    app.set_version_flag("--version", "calver_study " CALVER_VERSION, "print the version and exit");
+    app.failure_message([](const CLI::App* self, const CLI::Error& e) {
+        return "calver_study: " + CLI::FailureMessage::simple(self, e);
+    });
     app.add_option("LIST_FILE", options.list_file,
                    "the list file: one run statistics file name per line, at most 32");
     app.add_option("-o,--output", options.folder, "DIR, the study folder (created when missing)");
     app.add_option("--records", records,
                    "SPEC: 'all' (every record number in columns 1-6 of the run files) or "
-                   "numbers and ranges, such as 1-500,777")
+                   "numbers and ranges from 1 to 999999, such as 1-500,777; a range takes "
+                   "the records the run files hold in it")
         ->capture_default_str();
     app.add_option("--jobs", jobs, "N workers for the per-record work (default: the cores)")
         ->check(CLI::Range(1u, 1024u));
@@ -69,11 +80,15 @@ int main(int argc, char** argv) {
     app.add_flag("--plots", options.plots,
                  "also draw each record's figure (record_R/summary.png) and the study's "
                  "(study.png) with calver_plot, found beside this program");
-    app.add_flag("--force", options.force, "redo records that are already complete in DIR");
-    app.add_flag("--quiet", options.quiet, "no progress line on standard error");
+    app.add_flag("--force", options.force,
+                 "redo records that are already complete in DIR; with run files that "
+                 "differ from those DIR was made from, redo the whole study from them");
+    app.add_flag("--quiet", options.quiet,
+                 "no progress line on standard error (the closing line stays)");
     app.add_option("--collect", collect,
                    "DIR: only rebuild its two CSV files from what it holds; exit 0 when "
-                   "every record in them is ok, else 1");
+                   "every record the run files hold is ok, 1 when any failed or is missing, "
+                   "2 when DIR is not a study");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -97,7 +112,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        options.records = calver::study::parse_record_selection(records);
+        options.records = calver::study::record_selection::parse(records);
     } catch (const std::invalid_argument& e) {
         std::cerr << "calver_study: " << e.what() << "\n";
         return 2;

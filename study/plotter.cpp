@@ -35,7 +35,7 @@ std::optional<std::string> find_plotter() {
     return std::nullopt;
 }
 
-std::string run_plotter(const std::string& plotter, const std::vector<std::string>& arguments) {
+plot_outcome run_plotter(const std::string& plotter, const std::vector<std::string>& arguments) {
     std::vector<std::string> words{plotter};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -45,14 +45,20 @@ std::string run_plotter(const std::string& plotter, const std::vector<std::strin
 
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0)
-        return std::string("cannot run calver_plot: ") + std::strerror(errno);
+        return {plot_outcome::end::failed,
+                std::string("cannot run calver_plot: ") + std::strerror(errno)};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    int spawned = ::posix_spawn(&pid, plotter.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = ::posix_spawn(&pid, plotter.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(err[1]);
     std::string said;
@@ -64,19 +70,21 @@ std::string run_plotter(const std::string& plotter, const std::vector<std::strin
         if (said.size() < 4096) said.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(err[0]);
-    if (spawned != 0) return std::string("cannot run calver_plot: ") + std::strerror(spawned);
+    if (spawned != 0)
+        return {plot_outcome::end::failed,
+                std::string("cannot run calver_plot: ") + std::strerror(spawned)};
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {plot_outcome::end::drawn, {}};
+    if (WIFSIGNALED(status)) return {plot_outcome::end::signalled, {}};
     while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
         said.pop_back();
     for (char& c : said)
         if (c == '\n') c = ' ';
     if (said.empty())
-        said = "calver_plot failed with status " +
-               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    return said;
+        said = "calver_plot failed with status " + std::to_string(WEXITSTATUS(status));
+    return {plot_outcome::end::failed, said};
 }
 
 }  // namespace calver::study

@@ -13,9 +13,19 @@ namespace calver::study {
 // or in the build tree's plot folder next to it; nothing when there is none.
 std::optional<std::string> find_plotter();
 
-// Runs calver_plot with `arguments`, its standard output discarded. Returns
-// an empty string when it drew the figure, else what it said on standard
-// error (or why it could not run), on one line.
-std::string run_plotter(const std::string& plotter, const std::vector<std::string>& arguments);
+struct plot_outcome {
+    enum class end { drawn, failed, signalled };
+    end how = end::failed;
+    // For a failure: what calver_plot said on standard error (or why it could
+    // not run), on one line.
+    std::string message;
+};
+
+// Runs calver_plot with `arguments`, its standard output discarded, in a
+// process group of its own: a Ctrl-C on the terminal stops the study, which
+// lets the figures in hand be finished, rather than the figures themselves.
+// A plotter ended by a signal (a scheduler that signals every process of the
+// job) has not failed: its record is simply not done.
+plot_outcome run_plotter(const std::string& plotter, const std::vector<std::string>& arguments);
 
 }  // namespace calver::study

@@ -1,5 +1,6 @@
 #include "study/record_selection.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <string_view>
@@ -7,52 +8,87 @@
 namespace calver::study {
 namespace {
 
-// More records than a study of grid points has; a typo such as 1-10000000
-// should not fill the memory.
-constexpr std::int64_t kMostRecords = 1'000'000;
-
-// A whole record number: an optional minus and digits, within 32 bits.
-bool read_number(std::string_view text, std::int32_t& value) {
-    if (text.empty()) return false;
+// A whole number of digits only; false for anything else, signs included.
+bool read_number(std::string_view text, std::int64_t& value) {
+    if (text.empty() || text.size() > 12 || text.front() < '0' || text.front() > '9') return false;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }
 
+std::invalid_argument refusal(std::string_view item, std::string_view why) {
+    return std::invalid_argument("--records: '" + std::string(item) + "' " + std::string(why));
+}
+
+std::int32_t record_number(std::string_view item, std::string_view text) {
+    std::int64_t value = 0;
+    if (!read_number(text, value)) {
+        throw refusal(item, "is neither a record number nor a range like 1-500");
+    }
+    if (value < kFirstRecordNumber || value > kLastRecordNumber) {
+        throw refusal(item, "is outside 1 to 999999, the record numbers columns 1-6 can hold");
+    }
+    return static_cast<std::int32_t>(value);
+}
+
 }  // namespace
 
-std::optional<std::set<std::int32_t>> parse_record_selection(const std::string& text) {
-    if (text == "all") return std::nullopt;
-    std::set<std::int32_t> records;
+record_selection record_selection::parse(const std::string& text) {
+    record_selection selection;
+    if (text == "all") return selection;
+    selection.all_ = false;
     std::string_view rest = text;
-    auto bad = [&](std::string_view item) {
-        return std::invalid_argument("--records: '" + std::string(item) +
-                                     "' is neither a record number nor a range like 1-500");
-    };
-    if (rest.empty()) throw bad(rest);
+    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
     while (true) {
-        std::size_t comma = rest.find(',');
-        std::string_view item = rest.substr(0, comma);
-        // A range is "A-B"; a minus that starts a number is its sign.
-        std::size_t dash = item.find('-', 1);
-        std::int32_t first = 0, last = 0;
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        const std::size_t dash = item.find('-');
         if (dash == std::string_view::npos) {
-            if (!read_number(item, first)) throw bad(item);
-            last = first;
-        } else if (!read_number(item.substr(0, dash), first) ||
-                   !read_number(item.substr(dash + 1), last) || last < first) {
-            throw bad(item);
+            selection.alone_.insert(record_number(item, item));
+        } else {
+            const std::int32_t first = record_number(item, item.substr(0, dash));
+            const std::int32_t last = record_number(item, item.substr(dash + 1));
+            if (last < first) {
+                throw refusal(item, "runs backwards; write the smaller number first (" +
+                                        std::to_string(last) + "-" + std::to_string(first) + ")");
+            }
+            ranges.emplace_back(first, last);
         }
-        if (static_cast<std::int64_t>(last) - first + static_cast<std::int64_t>(records.size()) >=
-            kMostRecords) {
-            throw std::invalid_argument("--records: '" + text + "' selects more than " +
-                                        std::to_string(kMostRecords) + " records");
-        }
-        for (std::int64_t r = first; r <= last; ++r)
-            records.insert(static_cast<std::int32_t>(r));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
-    return records;
+    std::sort(ranges.begin(), ranges.end());
+    for (const auto& range : ranges) {
+        auto& merged = selection.ranges_;
+        if (!merged.empty() && range.first <= merged.back().second + 1) {
+            merged.back().second = std::max(merged.back().second, range.second);
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return selection;
+}
+
+std::vector<std::int32_t> record_selection::records(const std::set<std::int32_t>& held) const {
+    if (all_) return {held.begin(), held.end()};
+    std::set<std::int32_t> chosen = alone_;
+    for (const auto& [first, last] : ranges_) {
+        for (auto it = held.lower_bound(first); it != held.end() && *it <= last; ++it)
+            chosen.insert(*it);
+    }
+    return {chosen.begin(), chosen.end()};
+}
+
+std::int64_t record_selection::absent(const std::set<std::int32_t>& held) const {
+    std::int64_t count = 0;
+    for (const auto& [first, last] : ranges_) {
+        std::int64_t missing = std::int64_t{last} - first + 1;
+        for (auto it = held.lower_bound(first); it != held.end() && *it <= last; ++it)
+            --missing;
+        for (auto it = alone_.lower_bound(first); it != alone_.end() && *it <= last; ++it)
+            if (held.count(*it) == 0) --missing;
+        count += missing;
+    }
+    return count;
 }
 
 }  // namespace calver::study

@@ -65,6 +65,20 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+// Writes all of `text`, however the system splits it.
+bool write_whole(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool process_gone(long pid) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
@@ -205,15 +219,27 @@ bool study_dir::keep_failure(std::int32_t record, const failed_record& failure) 
     const std::string temporary = folder + temporary_name(std::to_string(record));
     int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool written =
-        ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size()) &&
-        ::close(fd) == 0;
+    bool written = write_whole(fd, contents);
+    written = ::close(fd) == 0 && written;
     if (!written ||
         ::renameat(fd_, temporary.c_str(), fd_, (folder + std::to_string(record)).c_str()) != 0) {
         ::unlinkat(fd_, temporary.c_str(), 0);
         return false;
     }
     return true;
+}
+
+void study_dir::clear_results() {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(path_, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kRecordPrefix, 0) == 0 || name == kFailedFolder || name == kSummaryCsv ||
+            name == kStatusCsv) {
+            std::error_code error;
+            fs::remove_all(entry.path(), error);
+            if (error) throw std::runtime_error("cannot remove " + name + ": " + error.message());
+        }
+    }
 }
 
 std::set<std::int32_t> study_dir::completed_records() const {
@@ -294,9 +320,12 @@ class study_dir::replacement {
     bool done_ = false;
 };
 
-bool study_dir::write_csv_files() {
+study_dir::status_counts study_dir::write_csv_files(
+    const std::vector<std::int32_t>& held, const std::map<std::int32_t, failed_record>& unkept) {
     const std::set<std::int32_t> completed = completed_records();
-    const auto failed = failures();
+    std::map<std::int32_t, failed_record> failed = failures();
+    for (const auto& [record, failure] : unkept)
+        failed.insert({record, failure});
 
     replacement summary_csv(*this, kSummaryCsv);
     summary_csv.put("record,model,first_year,statistic,median,p05,p95\n");
@@ -309,32 +338,38 @@ bool study_dir::write_csv_files() {
         models_of[record] = models;
     }
 
+    // Every record once, in order: those the run files hold, and any other
+    // that has an outcome (a record named alone that no run file holds fails).
+    std::set<std::int32_t> rows(held.begin(), held.end());
+    rows.insert(completed.begin(), completed.end());
+    for (const auto& entry : failed)
+        rows.insert(entry.first);
+
     replacement status_csv(*this, kStatusCsv);
     status_csv.put("record,status,models,message\n");
-    bool all_ok = true;
-    auto next_failed = failed.begin();
-    auto put_failed_before = [&](std::int64_t limit) {
-        for (; next_failed != failed.end() && next_failed->first < limit; ++next_failed) {
-            const auto& [record, failure] = *next_failed;
-            if (completed.count(record) != 0) continue;
-            all_ok = false;
+    status_counts counts;
+    for (std::int32_t record : rows) {
+        if (auto done = models_of.find(record); done != models_of.end()) {
+            ++counts.ok;
+            status_csv.put(std::to_string(record) + ",ok," + std::to_string(done->second) + ",\n");
+        } else if (auto failure = failed.find(record); failure != failed.end()) {
+            ++counts.failed;
+            const failed_record& f = failure->second;
             status_csv.put(std::to_string(record) + ",failed," +
-                           (failure.models < 0 ? "" : std::to_string(failure.models)) + "," +
-                           csv_field(failure.message) + "\n");
+                           (f.models < 0 ? "" : std::to_string(f.models)) + "," +
+                           csv_field(f.message) + "\n");
+        } else {
+            ++counts.missing;
+            status_csv.put(std::to_string(record) + ",missing,,\n");
         }
-    };
-    for (const auto& [record, models] : models_of) {
-        put_failed_before(record);
-        status_csv.put(std::to_string(record) + ",ok," + std::to_string(models) + ",\n");
     }
-    put_failed_before(std::int64_t{INT32_MAX} + 1);
     for (const auto& [record, failure] : failed) {
         // Completed since it failed; a run stopped between the two left this.
         if (completed.count(record) != 0) forget_failure(record);
     }
     summary_csv.commit();
     status_csv.commit();
-    return all_ok;
+    return counts;
 }
 
 }  // namespace calver::study

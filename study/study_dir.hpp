@@ -61,16 +61,31 @@ class study_dir {
     std::set<std::int32_t> completed_records() const;
     std::map<std::int32_t, failed_record> failures() const;
 
+    // Removes every result the folder holds (record folders, failures, the
+    // CSV files), for a study redone from new inputs.
+    void clear_results();
+
     // Rewrites study_summary.csv and study_status.csv from what the folder
-    // holds. Returns whether every record in them is ok; throws
-    // std::runtime_error when they cannot be written.
-    bool write_csv_files();
+    // holds: a status row for every record in `held` (those the run files
+    // hold: ok, failed, or missing when not summarised yet) and for every
+    // other record that completed or failed; `unkept` adds failures that could
+    // not be kept in the folder. Throws std::runtime_error when the files
+    // cannot be written.
+    struct status_counts {
+        std::int64_t ok = 0, failed = 0, missing = 0;
+        bool complete() const { return failed == 0 && missing == 0; }
+    };
+    status_counts write_csv_files(const std::vector<std::int32_t>& held,
+                                  const std::map<std::int32_t, failed_record>& unkept = {});
+
+    // A name for a temporary file of this run, unique among runs that share
+    // the folder.
+    std::string temporary_name(const std::string& what) const;
 
   private:
-    // Writes a file under a temporary name, in pieces that `fill` hands to
-    // `put`, and renames it over `name`.
+    // Writes a file under a temporary name, in pieces handed to `put`, and
+    // renames it over `name`.
     class replacement;
-    std::string temporary_name(const std::string& what) const;
 
     std::string path_;
     int fd_ = -1;

@@ -5,8 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
-#include <set>
 #include <string>
 
 #include "study/record_selection.hpp"
@@ -16,24 +14,30 @@ namespace calver::study {
 struct study_options {
     std::string list_file;
     std::string folder;
-    std::optional<std::set<std::int32_t>> records;  // nothing: all
+    record_selection records;  // every record by default
     unsigned jobs = 1;
     bool tables = false;
     // Each completed record's figure (record_R/summary.png) and the study's
     // (study.png), drawn by `plotter` (calver_plot).
     bool plots = false;
     std::string plotter;
+    // Redo the selected records that are complete; with inputs that differ
+    // from those DIR was made from, redo the whole study from the new ones.
     bool force = false;
     bool quiet = false;
     bool progress = false;                          // a progress line on standard error
     const std::atomic<int>* stop_signal = nullptr;  // set by SIGINT or SIGTERM
 };
 
-// Returns the exit status: 0, 1, 2, or 128 plus the stop signal.
+// Returns the exit status: 0 when every selected record completed, 1 when
+// some failed, 2 when the study could not run (nothing is written then), or
+// 128 plus the stop signal. Ends with one line on standard error that counts
+// the records.
 int run_study(const study_options& options);
 
-// Rewrites the CSV files of `folder`; 0 when every record is ok, 1 if not, 2
-// when the folder cannot be read or written.
+// Rewrites the CSV files of the study in `folder`; 0 when every record the
+// run files hold is ok, 1 when any failed or is missing, 2 when the folder is
+// not a study (nothing is written there) or cannot be written.
 int collect_study(const std::string& folder);
 
 }  // namespace calver::study

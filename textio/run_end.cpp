@@ -64,6 +64,12 @@ void pause_run(run_context& run, std::string_view message, bool end_of_input_end
     }
 }
 
+void write_error_line(run_context& run, std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    (void)detail::write_all(run.data().console.error, text.data(), text.size());
+}
+
 void stop_run(run_context& run, std::string_view message) {
     if (message != " ") {
         detail::console_append(run.data().console, message, true);

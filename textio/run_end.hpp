@@ -61,6 +61,10 @@ class run_failure : public std::exception {
 // `end_of_input_ends_well` it is taken as the acknowledgement instead.
 void pause_run(run_context& run, std::string_view message, bool end_of_input_ends_well = false);
 
+// Writes one line to the console's error stream at once, past the output
+// buffer: a note for the user that is no part of the run's output.
+void write_error_line(run_context& run, std::string_view line);
+
 // The normal stop: shows `message` unless it is a single blank, writes all
 // pending output and closes every file. A file that cannot be written raises
 // the failure; otherwise the caller ends with status 0.

@@ -26,13 +26,15 @@ class Dialogue : public ::testing::Test {
     scratch_dir dir;
 };
 
-// An empty list runs the whole dialogue and ends at the empty extraction.
+// An empty list runs the whole dialogue and ends at the empty extraction. A
+// name that does not open brings the prompt back, and standard error says why.
 TEST_F(Dialogue, MissingListFileThenEmptyAnswerThenAnEmptyList) {
     dir.write("runs.txt", "");
     transcript want;
     want.out = kListPrompt + kListPrompt + kListPrompt + count_line(0) + kRecordPrompt +
                model_count_line(7, 0) + kPressReturn;
-    want.err = empty_list_hint() + own_failure(no_model_rows(7), "READ(UNIT=8");
+    want.err = list_file_not_opened_line("missing.txt") + no_list_file_name_line() +
+               empty_list_hint() + own_failure(no_model_rows(7), "READ(UNIT=8");
     want.status = 255;
     expect(run("missing.txt\n\nruns.txt\n7\n"), want);
     EXPECT_EQ(dir.read("runs_out.txt"), kExtractionTableHeader);
@@ -63,27 +65,29 @@ TEST_F(Dialogue, BlankAndLongListLinesAreNamesToo) {
 // A typed list-file name is cut to 80 characters as well. When what is left
 // does not open, the console says so before asking again; a name that is not
 // longer than 80 once its trailing blanks are gone brings the prompt back
-// silently, as any name that does not open.
+// with only the note on standard error, as any name that does not open.
 TEST_F(Dialogue, TypedListFileNameLongerThan80Characters) {
     dir.write("runs.txt", "");
     struct row {
         std::string what;
         std::string typed;
         std::string shown;  // between the two prompts
+        std::string tried;  // the name that did not open
     };
     const std::string first_80 = "lists/" + std::string(74, 'd');
     const std::string first_77 = first_80.substr(0, 77);
     const std::vector<row> rows = {
-        {"cut in a word", first_80 + "_more.txt", list_name_cut_line(first_80)},
-        {"cut after blanks", first_77 + "   tail.txt", list_name_cut_line(first_77)},
-        {"only blanks after column 80", first_80 + "     ", ""},
+        {"cut in a word", first_80 + "_more.txt", list_name_cut_line(first_80), first_80},
+        {"cut after blanks", first_77 + "   tail.txt", list_name_cut_line(first_77), first_77},
+        {"only blanks after column 80", first_80 + "     ", "", first_80},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         transcript want;
         want.out = kListPrompt + r.shown + kListPrompt + count_line(0) + kRecordPrompt +
                    model_count_line(7, 0) + kPressReturn;
-        want.err = empty_list_hint() + own_failure(no_model_rows(7), "READ(UNIT=8");
+        want.err = list_file_not_opened_line(r.tried) + empty_list_hint() +
+                   own_failure(no_model_rows(7), "READ(UNIT=8");
         want.status = 255;
         expect(run(r.typed + "\nruns.txt\n7\n"), want);
     }

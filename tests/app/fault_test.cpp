@@ -186,7 +186,8 @@ TEST_F(Faults, FolderGivenWhereAFileIsExpected) {
     dir.write(kListFile, "sub\n");
     transcript got = run_program(CALVER_SUMMARY_EXE, dir.path(), "sub\n" + kAnswers);
     expect_shown(got, kListPrompt + opening_dialogue({"sub"}) + kPressReturn,
-                 run_file_not_opened_hint("sub", 1, folder_as_shown(dir.path()), false) +
+                 list_file_not_opened_line("sub", "Is a directory") +
+                     run_file_not_opened_hint("sub", 1, folder_as_shown(dir.path()), false) +
                      system_failure("Is a directory: sub", "OPEN(UNIT=9"));
 }
 

@@ -67,7 +67,9 @@ TEST(StudyParallel, FourProcessesOnDisjointRecordsThenCollectLeaveWhatOneRunLeav
               (std::map<std::string, int>{{"1-3", 0}, {"4-6", 0}, {"7-9", 1}, {"10", 1}}));
 
     transcript collected = run_study({"--collect", dir}, out.path());
-    EXPECT_TRUE(same_transcript(collected, {"", "", one_run.status}));
+    const std::string counted =
+        "calver_study: records: 8 ok, 2 failed, 0 missing; see " + dir + "/study_status.csv\n";
+    EXPECT_TRUE(same_transcript(collected, {"", counted, one_run.status}));
     EXPECT_TRUE(same_tree(read_tree(dir), read_tree(out.file("whole"))));
 }
 

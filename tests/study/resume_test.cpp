@@ -113,6 +113,18 @@ bool open_when_read(spawned_program& study, const std::string& fifo, int& fd) {
     return false;
 }
 
+// Whether the process has its handler for `signal` in place, as /proc shows.
+bool catches(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (signal - 1) & 1u) != 0;
+    }
+    return false;
+}
+
 struct stop_case {
     std::string name;
     int signal;
@@ -125,42 +137,35 @@ void PrintTo(const stop_case& c, std::ostream* os) {
 
 class StudyStop : public ::testing::TestWithParam<stop_case> {};
 
-// The signal comes while the run files are read, before any record is done:
-// the run writes the CSV files of what earlier runs completed and ends.
-TEST_P(StudyStop, SignalBeforeTheRecordsLeavesCsvFilesOfWhatIsComplete) {
+// The signal comes before the run has read its inputs: it ends with the
+// signal's status and a line that says so, and the folder stays exactly as
+// the earlier run left it.
+TEST_P(StudyStop, SignalBeforeTheRecordsLeavesTheFolderAsItWas) {
     reference_study reference(4);
     ASSERT_EQ(reference.run.status, 1) << describe(reference.run);
     const scratch_dir& data = reference.data;
     const std::string dir = reference.out.file("stopped");
     transcript first = run_study(study_args(kListFile, dir, {"--records", "1-3"}), data.path());
     ASSERT_EQ(first.status, 0) << describe(first);
+    const folder_tree before = read_tree(dir);
 
-    // The run waits at the first run file, a FIFO, until the test opens it
-    // for writing: there its signal handlers are in place and no record has
-    // been started. Should the run open the file a second time before the
-    // records, that open is let through too.
+    // The first run file is a FIFO: the run waits in its open until the test
+    // opens it for writing, which it does only after the signal, so the
+    // signal is sure to come before anything is read.
     ASSERT_EQ(::mkdir(data.file("gate").c_str(), 0755), 0);
     data.write("gate/" + kListFile, "gate.fifo\na.txt\nb.txt\n");
     ASSERT_EQ(::mkfifo(data.file("gate.fifo").c_str(), 0644), 0);
     spawned_program study(study_command("gate/" + kListFile, dir), data.path());
-    int fd = -1;
-    ASSERT_TRUE(open_when_read(study, data.file("gate.fifo"), fd)) << study.error_text();
+    while (!catches(study.pid(), GetParam().signal) && !study.finished())
+        std::this_thread::sleep_for(1ms);
     study.signal_group(GetParam().signal);
-    // The run need not read the FIFO to its end: a write that finds no reader
-    // any more must not end the test.
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    const std::string header = "header only\n";
-    (void)!::write(fd, header.data(), header.size());
-    ::close(fd);
-    std::signal(SIGPIPE, previous);
+    int fd = -1;
     if (open_when_read(study, data.file("gate.fifo"), fd)) ::close(fd);
-    EXPECT_EQ(study.wait(), GetParam().status) << study.error_text();
-
-    folder_tree stopped = read_tree(dir);
-    EXPECT_EQ(record_folders(stopped), (std::set<int>{1, 2, 3}));
-    EXPECT_TRUE(record_folders_as_in(stopped, reference.tree));
-    EXPECT_TRUE(csv_files_describe(stopped, reference.tree));
-    EXPECT_EQ(temporary_entries(stopped), std::vector<std::string>{});
+    EXPECT_EQ(study.wait(), GetParam().status);
+    EXPECT_EQ(study.error_text(), "calver_study: stopped by " + GetParam().name +
+                                      " before writing anything; the same command goes on "
+                                      "where it stopped\n");
+    EXPECT_TRUE(same_tree(read_tree(dir), before));
 
     transcript rest = run_study(study_args(kListFile, dir), data.path());
     EXPECT_EQ(rest.status, reference.run.status) << describe(rest);
@@ -168,21 +173,9 @@ TEST_P(StudyStop, SignalBeforeTheRecordsLeavesCsvFilesOfWhatIsComplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StudyStop,
-                         ::testing::Values(stop_case{"sigint", SIGINT, 130},
-                                           stop_case{"sigterm", SIGTERM, 143}),
+                         ::testing::Values(stop_case{"SIGINT", SIGINT, 130},
+                                           stop_case{"SIGTERM", SIGTERM, 143}),
                          [](const auto& param_info) { return param_info.param.name; });
-
-// Whether the process has its handler for `signal` in place, as /proc shows.
-bool catches(pid_t pid, int signal) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-        return (mask >> (signal - 1) & 1u) != 0;
-    }
-    return false;
-}
 
 // SIGTERM at random moments of the work: each run either ends as usual (the
 // signal came after its last record) or stops with 143 and CSV files that
@@ -208,7 +201,10 @@ TEST(StudyResume, StoppedBySigtermAtRandomMomentsThenRunToTheEnd) {
         EXPECT_EQ(temporary_entries(now), std::vector<std::string>{});
         if (status == 143) {
             ++stopped_runs;
-            EXPECT_TRUE(csv_files_describe(now, reference.tree));
+            // Stopped before it wrote anything, or with CSV files of what it left.
+            if (!now.empty()) {
+                EXPECT_TRUE(csv_files_describe(now, reference.tree));
+            }
         } else {
             EXPECT_EQ(status, reference.run.status) << study.error_text();
             EXPECT_TRUE(same_tree(now, reference.tree));
@@ -241,7 +237,11 @@ TEST(StudyRerun, FoldersWrittenWithoutTablesAreRedoneWithThem) {
 
     transcript second = run_study(study_args(kListFile, dir), reference.data.path());
     EXPECT_EQ(second.status, reference.run.status) << describe(second);
-    EXPECT_TRUE(same_tree(read_tree(dir), reference.tree));
+    // The record of the inputs keeps the options of the run that made the study.
+    folder_tree redone = read_tree(dir), wanted = reference.tree;
+    redone.erase("study.json");
+    wanted.erase("study.json");
+    EXPECT_TRUE(same_tree(redone, wanted));
 }
 
 TEST(StudyRerun, CompleteRecordsAreKeptUnlessForced) {

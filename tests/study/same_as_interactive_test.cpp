@@ -164,16 +164,6 @@ study_inputs same_file_twice() {
     return {{"d.txt", "d.txt"}, {{"d.txt", d}}};
 }
 
-study_inputs blank_list_line() {
-    return {{"a.txt", "", "b.txt"},
-            {{"a.txt", "header\n" + study_block(1, {1}, 0, 2)},
-             {"b.txt", "header\n" + study_block(1, {1}, 2, 3)}}};
-}
-
-study_inputs missing_run_file() {
-    return {{"a.txt", "missing.txt"}, {{"a.txt", "header\n" + study_block(1, {1}, 0, 2)}}};
-}
-
 // The list names the first file with a blank before its name.
 study_inputs list_line_with_leading_blank() {
     return {{" a.txt", "b.txt"},
@@ -188,6 +178,8 @@ struct study_case {
     // Per record: empty when it completes, else a part of its hint, to make
     // sure the data fails each record the way it is meant to.
     std::map<int, std::string> kinds;
+    // Records the run files hold that the selection leaves out.
+    std::set<int> unselected = {};
 };
 
 void PrintTo(const study_case& c, std::ostream* os) {
@@ -198,11 +190,12 @@ const std::string kNoRecordNumber = "do not hold a record number";
 
 std::vector<study_case> study_cases() {
     return {
+        // Record 0 (a blank line) is held but cannot be named; 14 is named
+        // alone and no file holds it, so it fails as the interactive run does.
         {"mixed",
          mixed_study,
-         "0-14",
-         {{0, "record 0 was not found in runB.txt"},
-          {1, ""},
+         "1-13,14",
+         {{1, ""},
           {2, ""},
           {3, ""},
           {4, "record 4 was not found in runC.txt"},
@@ -216,21 +209,12 @@ std::vector<study_case> study_cases() {
           {11, "VRE -1234.567 does not fit the 8 columns"},
           {12, kNoRecordNumber},
           {13, kNoRecordNumber},
-          {14, kNoRecordNumber}}},
+          {14, kNoRecordNumber}},
+         {0}},
         {"same_file_twice",
          same_file_twice,
          "1,2",
          {{1, ""}, {2, "names d.txt again after line 1 read it to its end"}}},
-        {"blank_list_line",
-         blank_list_line,
-         "1-2",
-         {{1, "line 2 of the list file runs.txt is blank"},
-          {2, "record 2 was not found in a.txt"}}},
-        {"missing_run_file",
-         missing_run_file,
-         "1-2",
-         {{1, "run file missing.txt (line 2 of the list) could not be opened"},
-          {2, "record 2 was not found in a.txt"}}},
         {"list_line_with_leading_blank",
          list_line_with_leading_blank,
          "1",
@@ -242,6 +226,7 @@ std::vector<study_case> study_cases() {
 // the data is meant to give it.
 expected_study interactive_study(const std::string& folder, const study_case& c) {
     expected_study want;
+    want.missing = c.unselected;
     for (const auto& [record, kind] : c.kinds) {
         interactive_outcome outcome = run_interactive(folder, kListFile, record);
         if (kind.empty()) {
@@ -271,9 +256,12 @@ folder_tree expected_tree(const expected_study& want) {
     return tree;
 }
 
+// The folder without what the study keeps for itself: the failures and the
+// record of its inputs.
 folder_tree without_failure_records(folder_tree tree) {
     for (auto it = tree.begin(); it != tree.end();)
         it = it->first.rfind(".failed/", 0) == 0 ? tree.erase(it) : std::next(it);
+    tree.erase("study.json");
     return tree;
 }
 
@@ -379,8 +367,13 @@ struct collect_case {
     std::string name;
     study_inputs (*inputs)();
     std::string records;
-    int status;
+    int run_status;      // the run: over the records it was asked for
+    int collect_status;  // --collect: over every record the run files hold
 };
+
+study_inputs three_complete_records() {
+    return workload_study(3, false);
+}
 
 void PrintTo(const collect_case& c, std::ostream* os) {
     *os << c.name;
@@ -395,22 +388,24 @@ TEST_P(StudyCollect, RebuildsTheCsvFilesTheRunWrote) {
     const std::string dir = out.file("study");
     transcript study =
         run_study({kListFile, "-o", dir, "--records", c.records, "--quiet"}, data.path());
-    ASSERT_EQ(study.status, c.status) << describe(study);
+    ASSERT_EQ(study.status, c.run_status) << describe(study);
     const folder_tree written = read_tree(dir);
     std::filesystem::remove(dir + "/study_status.csv");
     std::filesystem::remove(dir + "/study_summary.csv");
 
     transcript collected = run_study({"--collect", dir}, out.path());
-    EXPECT_EQ(collected.status, c.status) << describe(collected);
+    EXPECT_EQ(collected.status, c.collect_status) << describe(collected);
     EXPECT_TRUE(same_tree(read_tree(dir), written));
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, StudyCollect,
-                         ::testing::Values(collect_case{"every_record_ok", same_file_twice, "1", 0},
-                                           collect_case{"records_failed", blank_list_line, "1-2",
-                                                        1},
-                                           collect_case{"some_failed", same_file_twice, "1-2", 1}),
-                         [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, StudyCollect,
+    ::testing::Values(collect_case{"every_record_ok", three_complete_records, "all", 0, 0},
+                      collect_case{"records_failed", mixed_study, "5-8", 1, 1},
+                      collect_case{"some_failed", same_file_twice, "1-2", 1, 1},
+                      // The run did all it was asked; the study is not complete.
+                      collect_case{"records_missing", same_file_twice, "1", 0, 1}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace calver::testing

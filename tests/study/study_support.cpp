@@ -304,11 +304,16 @@ csv_rows summary_rows(int record, const std::string& summary) {
 }
 
 csv_rows expected_study::status_rows() const {
-    csv_rows rows;
+    std::map<int, std::vector<std::string>> by_record;
     for (const auto& [record, outcome] : records) {
-        rows.push_back({std::to_string(record), outcome.ok() ? "ok" : "failed", outcome.models(),
-                        outcome.ok() ? "" : outcome.message()});
+        by_record[record] = {std::to_string(record), outcome.ok() ? "ok" : "failed",
+                             outcome.models(), outcome.ok() ? "" : outcome.message()};
     }
+    for (int record : missing)
+        by_record.insert({record, {std::to_string(record), "missing", "", ""}});
+    csv_rows rows;
+    for (auto& entry : by_record)
+        rows.push_back(std::move(entry.second));
     return rows;
 }
 
@@ -385,6 +390,7 @@ bool expected_study::all_ok() const {
 
 folder_tree read_tree(const std::string& root) {
     folder_tree tree;
+    if (!fs::exists(root)) return tree;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         std::string name = fs::relative(entry.path(), root).string();
         if (entry.is_directory()) {
@@ -503,6 +509,8 @@ folder_tree under(const folder_tree& tree, const std::string& prefix) {
         return ::testing::AssertionFailure() << "study_status.csv has no header";
     for (std::size_t i = 1; i < status.size(); ++i) {
         const int record = std::stoi(status[i].front());
+        const bool missing = status[i] == std::vector<std::string>{status[i][0], "missing", "", ""};
+        if (missing && present.count(record) == 0 && wanted.count(record) != 0) continue;
         if (status[i] != wanted[record])
             return ::testing::AssertionFailure() << "study_status.csv: " << csv_line(status[i])
                                                  << "wanted " << csv_line(wanted[record]);

@@ -152,6 +152,8 @@ inline const std::vector<std::string> kSummaryHeader = {
 // outcome of each.
 struct expected_study {
     std::map<int, interactive_outcome> records;
+    // Records the run files hold that were not summarised: "missing" rows.
+    std::set<int> missing;
 
     csv_rows status_rows() const;
     csv_rows summary_rows() const;
@@ -169,7 +171,7 @@ csv_rows parse_csv(const std::string& text);
 // Folder trees.
 
 // Everything under a folder by relative path: a folder as its path with "/"
-// appended and no text, a file with its bytes.
+// appended and no text, a file with its bytes; nothing when there is no folder.
 using folder_tree = std::map<std::string, std::string>;
 folder_tree read_tree(const std::string& root);
 
@@ -193,8 +195,8 @@ std::set<int> record_folders(const folder_tree& tree);
 ::testing::AssertionResult record_folders_as_in(const folder_tree& got, const folder_tree& want);
 
 // Whether the CSV files of `got` describe what it holds as the complete study
-// `want` describes it: the rows of the records that have a folder, and
-// failure rows exactly as `want` has them.
+// `want` describes it: the rows of the records that have a folder, failure
+// rows exactly as `want` has them, and "missing" rows for the others.
 ::testing::AssertionResult csv_files_describe(const folder_tree& got, const folder_tree& want);
 
 // The path of `program` on PATH, or "" when there is none.

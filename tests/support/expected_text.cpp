@@ -167,6 +167,14 @@ std::string no_model_lines_hint(long record) {
                      " has no line with a model number of 1 or more in the listed files");
 }
 
+std::string list_file_not_opened_line(const std::string& typed, const std::string& reason) {
+    return hint_line("the list file " + typed + " could not be opened: " + reason);
+}
+
+std::string no_list_file_name_line() {
+    return hint_line("no list file name was given");
+}
+
 std::string empty_list_hint(const std::string& list_file) {
     return hint_line("the list file " + list_file + " names no run files");
 }

@@ -138,6 +138,11 @@ std::string hint_line(const std::string& text);
 inline constexpr int kReplicatesNeeded = 2400;
 
 // The run file was read to its end without meeting the record.
+// The note on standard error for a typed list-file name that did not open.
+std::string list_file_not_opened_line(const std::string& typed,
+                                      const std::string& reason = "No such file or directory");
+std::string no_list_file_name_line();
+
 std::string record_not_found_hint(long record, const std::string& run_file);
 
 // The extraction held `groups` complete groups, fewer than a summary needs.

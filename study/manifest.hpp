@@ -1,0 +1,59 @@
+#pragma once
+// What a study was made from, kept in DIR/study.json: the list file, each run
+// file it names (size, modification time, a checksum of its first and last
+// 64 KiB), the options of the first run and every record number the run files
+// hold. A later run compares its own inputs with it, so that a study is never
+// extended or resumed from files that have changed since it was made.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace calver::study {
+
+inline constexpr const char* kManifestName = "study.json";
+
+// One list line's run file as it stood when the study read it.
+struct run_file_identity {
+    std::string name;  // as the list gives it
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;  // since the epoch
+    std::string head_checksum;     // of the first 64 KiB (all of a smaller file)
+    std::string tail_checksum;     // of the last 64 KiB
+};
+
+struct study_manifest {
+    std::string list_file;
+    std::vector<run_file_identity> run_files;  // in list order, one per line
+    bool tables = false;
+    bool plots = false;
+    std::vector<std::int32_t> records;  // ascending
+};
+
+// The identity of the open file `fd` listed as `name`; the system's error
+// number when it cannot be read.
+int identify_run_file(int fd, const std::string& name, run_file_identity& identity);
+
+// The manifest's text, and the manifest of a text (nothing when it is not one).
+std::string manifest_text(const study_manifest& manifest);
+std::optional<study_manifest> parse_manifest(const std::string& text);
+
+// What differs between the inputs a study was made from and the ones given
+// now, as a phrase for the user ("run2.txt changed: size 10 bytes, now 12"),
+// or "" when they are the same. Options and records are not compared: they
+// follow from the inputs or only add files.
+std::string input_difference(const study_manifest& made_from, const study_manifest& now);
+
+// Reads DIR/study.json through the folder descriptor: nothing when there is
+// none; `error` says why when one is there but cannot be read or parsed.
+std::optional<study_manifest> read_manifest(int folder, std::string& error);
+
+// Writes the manifest under a temporary name and puts it in place: with
+// `replace` over one that is there, else only where there is none (returns
+// false when another run put one there first). Throws std::runtime_error when
+// the folder cannot be written.
+bool write_manifest(int folder, const std::string& temporary, const study_manifest& manifest,
+                    bool replace);
+
+}  // namespace calver::study
