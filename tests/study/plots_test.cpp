@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "study_support.hpp"
 #include "support/scratch_dir.hpp"
@@ -55,6 +59,55 @@ TEST(StudyPlots, EveryCompletedRecordAndTheStudyGetTheirFigures) {
         run_study({"runs.txt", "-o", "out", "--plots", "--quiet", "--records", "1-3"}, dir.path());
     EXPECT_EQ(got.status, 0) << describe(got);
     EXPECT_EQ(read_tree(dir.file("out")), tree);
+}
+
+// Whether a calver_plot started by `parent` is running.
+bool plotter_running(pid_t parent) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!stat || !std::getline(stat, text)) continue;
+        // pid (comm) state ppid ...
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos || text.find("(calver_plot)") == std::string::npos) continue;
+        if (std::stol(text.substr(close + 4)) == parent) return true;
+    }
+    return false;
+}
+
+// Ctrl-C reaches the terminal's process group: the study stops taking
+// records, and the figures in hand are finished, not counted as failures.
+TEST(StudyPlots, SigintWhileFiguresAreDrawnFinishesThemAndFailsNone) {
+    scratch_dir dir;
+    write_study_inputs(dir.path(), workload_study(8, false));
+    spawned_program study(
+        {CALVER_STUDY_EXE, "runs.txt", "-o", "out", "--plots", "--quiet", "--jobs", "2"},
+        dir.path());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!plotter_running(study.pid()) && !study.finished() &&
+           std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    study.signal_group(SIGINT);
+    const int status = study.wait();
+    if (status == 0) GTEST_SKIP() << "the study ended before a figure was seen in hand";
+    EXPECT_EQ(status, 130) << study.error_text();
+
+    const folder_tree tree = read_tree(dir.file("out"));
+    const std::set<int> done = record_folders(tree);
+    EXPECT_FALSE(done.empty());
+    for (int record : done)
+        EXPECT_EQ(tree.count(record_folder(record) + "/summary.png"), 1u) << record;
+    EXPECT_EQ(tree.count(".failed/"), 0u);
+    const std::string status_csv = tree.at("study_status.csv");
+    EXPECT_EQ(status_csv.find("failed"), std::string::npos) << status_csv;
+    EXPECT_EQ(study.error_text(),
+              "calver_study: stopped by SIGINT with records: " + std::to_string(done.size()) +
+                  " complete, 0 failed, 0 absent, " + std::to_string(8 - done.size()) +
+                  " left; the same command goes on where it stopped\n");
+
+    transcript rest = run_study({"runs.txt", "-o", "out", "--plots", "--quiet"}, dir.path());
+    EXPECT_EQ(rest.status, 0) << describe(rest);
+    EXPECT_EQ(record_folders(read_tree(dir.file("out"))).size(), 8u);
 }
 
 TEST(StudyPlots, WithoutCalverPlotBesideItTheOptionSaysSoAndNothingRuns) {

@@ -78,6 +78,8 @@ TEST_P(StudyUsage, ExitsWithStatus2AndSaysWhy) {
     EXPECT_EQ(got.status, 2) << describe(got);
     EXPECT_EQ(got.out, "");
     EXPECT_NE(got.err.find(c.says), std::string::npos) << got.err;
+    // Every message carries the program's name, the command line parser's too.
+    EXPECT_EQ(got.err.rfind("calver_study: ", 0), 0u) << got.err;
     EXPECT_EQ(got.err.back(), '\n');
     EXPECT_EQ(entries(data.path()), before);
 }
@@ -91,8 +93,20 @@ TEST(StudyUsageHelp, HelpShowsTheCommandLineOnStandardOutput) {
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.err, "");
     for (const char* option : {"LIST_FILE", "--output", "--records", "--jobs", "--tables",
-                               "--force", "--quiet", "--collect"})
+                               "--force", "--quiet", "--collect", "--plots", "--version"})
         EXPECT_NE(got.out.find(option), std::string::npos) << option << "\n" << got.out;
+}
+
+}  // namespace
+}  // namespace calver::testing
+
+namespace calver::testing {
+namespace {
+
+TEST(StudyUsageHelp, VersionNamesTheProgram) {
+    scratch_dir data;
+    transcript got = run_study({"--version"}, data.path());
+    EXPECT_TRUE(same_transcript(got, {"calver_study " CALVER_VERSION "\n", "", 0}));
 }
 
 }  // namespace
