@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <csignal>
 #include <stdexcept>
 
 namespace calver::testing {
@@ -13,6 +16,26 @@ namespace {
 
 void must(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(std::string(what) + " failed");
+}
+
+// Writes to a pipe whose reader may have gone (a program that ends before it
+// reads its answers, such as --help): the write then fails with EPIPE, and
+// the SIGPIPE it raises is kept from this thread and taken back, so that it
+// can never end the test program, whatever the rest of the process does
+// with the signal.
+ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size) {
+    sigset_t pipe_only, previous;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EPIPE) {
+        const timespec now = {0, 0};
+        while (::sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return written;
 }
 
 }  // namespace
@@ -67,7 +90,8 @@ transcript run_command(const std::vector<std::string>& argv, const std::string& 
         for (int i = 0; i < n; ++i) {
             if (fds[i].revents == 0) continue;
             if (fds[i].fd == to_child) {
-                ssize_t w = ::write(to_child, input.data() + written, input.size() - written);
+                ssize_t w =
+                    write_without_sigpipe(to_child, input.data() + written, input.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
                 if (w < 0 || written == input.size()) {
                     ::close(to_child);
