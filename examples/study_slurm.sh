@@ -12,11 +12,13 @@
 #
 #   tasks = ceil((LAST - FIRST + 1) / PER_TASK)      --array=0-(tasks-1)
 #
-# With the defaults, records 1 to 1000 in tasks of 50: 20 tasks, --array=0-19
-# (append %N, as in 0-19%8, to run at most N at once). The range can also be
-# given on the command line, which overrides the header:
+# With the defaults, records 1 to 1000 in tasks of 250: 4 tasks, --array=0-3
+# (append %N, as in 0-3%2, to run at most N at once). Every task reads all the
+# run files to find its records, so use a few large tasks, about one per node,
+# each with the node's cores, rather than many small ones. The range can also
+# be given on the command line, which overrides the header:
 #
-#   sbatch --array=0-39 examples/study_slurm.sh runs.txt study 1 2000 50
+#   sbatch --array=0-7 examples/study_slurm.sh runs.txt study 1 2000 250
 #
 # Run file names in the list are relative to the folder the job starts in (the
 # folder sbatch was called from, unless --chdir says otherwise); DIR must be on
@@ -27,19 +29,22 @@
 # After the array, one run of `calver_study --collect DIR` rebuilds
 # DIR/study_summary.csv and DIR/study_status.csv over every record (each task
 # rewrites them too, but tasks that end together can leave them short of
-# another task's records). Submit it as a job that waits for the array:
+# another task's records) and says whether the study is complete. Submit it as
+# a job that runs once every task has ended, however it ended:
 #
-#   jobid=$(sbatch --parsable examples/study_slurm.sh runs.txt study 1 1000 50)
-#   sbatch --dependency=afterok:"$jobid" --wrap="calver_study --collect study"
+#   jobid=$(sbatch --parsable examples/study_slurm.sh runs.txt study 1 1000 250)
+#   sbatch --dependency=afterany:"$jobid" --wrap="calver_study --collect study"
 #
-# (afterok waits for every task of the array and runs only if all succeeded;
-# with afterany it runs anyway, and study_status.csv lists the failed records.)
+# (afterok would never run it once a task failed or ran out of time.) The
+# collect exits 0 when every record the run files hold is ok, 1 when any is
+# failed or missing: study_status.csv says which. Resubmit the tasks that did
+# not finish (--array=2, same arguments) and collect again.
 #
 # calver_study must be on PATH, or set CALVER_STUDY to its path. CALVER_OPTIONS
 # adds options to every part, such as CALVER_OPTIONS="--tables".
 
 #SBATCH --job-name=calver_study
-#SBATCH --array=0-19
+#SBATCH --array=0-3
 #SBATCH --ntasks=1
 #SBATCH --cpus-per-task=2
 #SBATCH --mem=1G
@@ -52,7 +57,7 @@ list_file="${1:-${CALVER_LIST:-runs.txt}}"
 study_dir="${2:-${CALVER_DIR:-study}}"
 first="${3:-${CALVER_FIRST:-1}}"
 last="${4:-${CALVER_LAST:-1000}}"
-per_task="${5:-${CALVER_PER_TASK:-50}}"
+per_task="${5:-${CALVER_PER_TASK:-250}}"
 study="${CALVER_STUDY:-calver_study}"
 # More options for every part, such as --tables or --force.
 read -r -a options <<< "${CALVER_OPTIONS:-}"

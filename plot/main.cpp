@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
 
     CLI::App app(kDescription, "calver_plot");
     app.footer(kFooter);
+    app.set_version_flag("--version", "calver_plot " CALVER_VERSION, "print the version and exit");
+    app.failure_message([](const CLI::App* self, const CLI::Error& e) {
+        return "calver_plot: " + CLI::FailureMessage::simple(self, e);
+    });
     app.add_option("SUMMARY_FILE", summary_path,
                    "a summary file (Vorlik_CalVer_Stats_Summary.txt)");
     app.add_option("--study", study_folder,

@@ -177,6 +177,8 @@ TEST_P(BadInput, EndsWithStatus2AMessageAndNoFigure) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.message), std::string::npos) << "wanted: " << c.message << "\n"
                                                           << describe(run);
+    // Every message carries the program's name, the command line parser's too.
+    EXPECT_EQ(run.err.rfind("calver_plot: ", 0), 0u) << describe(run);
     EXPECT_EQ(listing(dir.path()), before) << "a figure or a temporary file was left";
 }
 
@@ -184,6 +186,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<bad_case>& param_info) {
                              return param_info.param.name;
                          });
+
+TEST(PlotVersion, VersionNamesTheProgram) {
+    scratch_dir dir;
+    const transcript run = run_command({CALVER_PLOT_EXE, "--version"}, dir.path(), "", true);
+    EXPECT_TRUE(same_transcript(run, {"calver_plot " CALVER_VERSION "\n", "", 0}));
+}
 
 }  // namespace
 }  // namespace calver::testing
