@@ -108,6 +108,7 @@ bool copy_block(textio::run_context& run, std::int32_t irec, file_position& at,
     extraction_row row;
     std::string text;  // one row of the extraction table
     // The record's first line is read again after the step back.
+    result.blocks.start(at.file, at.line);
     --at.line;
     for (;;) {
         ++at.line;
@@ -133,6 +134,7 @@ bool copy_block(textio::run_context& run, std::int32_t irec, file_position& at,
         }
         format_extraction_row(row.gpt, row.mod, row.ifyr, v, text);
         textio::write_record(run, kTableUnit, text, true);
+        result.blocks.add_row();
         if (row.mod > result.nmods) result.nmods = row.mod;
     }
     // The block ran to the end of the file: the unit stays connected until the

@@ -54,6 +54,43 @@ std::string hint_too_few_groups(std::int32_t record, int groups, int needed) {
                 " complete replicate groups in the listed files; " + str(needed) + " are needed");
 }
 
+namespace {
+
+// What every out-of-step hint starts with: the row and the two models.
+std::string out_of_step(std::int32_t record, std::string_view run_file, std::int64_t line,
+                        std::int32_t found, std::int32_t expected) {
+    return "record " + str(record) + ", " + std::string(run_file) + " line " + str(line) +
+           ": model " + str(found) + " where the first group has model " + str(expected) +
+           " at that place; ";
+}
+
+}  // namespace
+
+std::string hint_groups_out_of_step(std::int32_t record, std::string_view run_file,
+                                    std::int64_t line, std::int32_t found, std::int32_t expected) {
+    return hint(out_of_step(record, run_file, line, found, expected) +
+                "every replicate group must list the models in the order of the first group: "
+                "a line may be missing or extra, a file may end inside a group before the next "
+                "file, or the files may list their models in different orders");
+}
+
+std::string hint_file_ends_inside_group(std::int32_t record, std::string_view run_file,
+                                        std::int64_t line, std::int32_t found,
+                                        std::int32_t expected, std::string_view previous_file,
+                                        int rows_over, int nmods) {
+    return hint(out_of_step(record, run_file, line, found, expected) + std::string(previous_file) +
+                " ends " + str(rows_over) + (rows_over == 1 ? " row" : " rows") +
+                " into a replicate group of " + str(nmods) + " rows, so " + std::string(run_file) +
+                " starts out of step");
+}
+
+std::string hint_file_order_differs(std::int32_t record, std::string_view run_file,
+                                    std::int64_t line, std::int32_t found, std::int32_t expected) {
+    return hint(out_of_step(record, run_file, line, found, expected) + std::string(run_file) +
+                " starts a new replicate group but lists its models in a different order from "
+                "the files before it, or a line of that group is missing or extra");
+}
+
 std::string hint_run_file_not_opened(std::string_view run_file, int list_line,
                                      std::string_view folder, bool missing) {
     std::string text = "run file " + std::string(run_file) + " (line " + str(list_line) +

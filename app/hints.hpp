@@ -21,6 +21,21 @@ std::string hint_model_above_limit(std::int32_t record, std::string_view run_fil
                                    std::int64_t line, std::int32_t model);
 std::string hint_no_models(std::int32_t record);
 std::string hint_too_few_groups(std::int32_t record, int groups, int needed);
+// A row of the extraction table out of step with the first group: line `line`
+// of `run_file` holds model `found` where the first group has `expected`.
+// With the cause unknown, every likely cause is named.
+std::string hint_groups_out_of_step(std::int32_t record, std::string_view run_file,
+                                    std::int64_t line, std::int32_t found, std::int32_t expected);
+// The rows before `run_file`, up to the end of `previous_file`, end `rows_over`
+// rows into a group of `nmods`, and the row is one of those of `run_file`
+// that should complete that group.
+std::string hint_file_ends_inside_group(std::int32_t record, std::string_view run_file,
+                                        std::int64_t line, std::int32_t found,
+                                        std::int32_t expected, std::string_view previous_file,
+                                        int rows_over, int nmods);
+// The row lies in the first group of `run_file`, which starts on a whole group.
+std::string hint_file_order_differs(std::int32_t record, std::string_view run_file,
+                                    std::int64_t line, std::int32_t found, std::int32_t expected);
 // `folder` is where a relative name was looked up; empty for an absolute name.
 // `missing`: the file was not there, so where it was looked for matters most.
 std::string hint_run_file_not_opened(std::string_view run_file, int list_line,

@@ -3,6 +3,7 @@
 // its predecessor's result and the files it left, and hands on its own. A
 // failure is raised as textio::run_failure and returns to the caller of run().
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,51 @@ bool listed_again(const run_request& request, int file);
 // the record the line belongs to.
 std::string block_line_hint(std::int32_t irec, std::string_view name, std::int64_t line,
                             std::string_view text);
+
+// The per-statistic tables take a row's model from its place in its group of
+// nmods rows, not from its MOD field. That is right exactly while every row
+// carries the MOD of the row at the same place of the first group (rows 1 to
+// nmods); a line missing from a block, a file that ends inside a group, or
+// files listing their models in different orders put every later group out
+// of step. Fed the MOD of every row of the extraction table in table order,
+// the check raises the run's failure at the first row out of step, with a
+// hint that traces the row to its run file and line. Both the interactive run
+// and the study use it, so that the two fail alike. `nmods` is from 1 to 100,
+// as an extraction leaves it for a run that goes on.
+class group_step_check {
+  public:
+    group_step_check(const run_request& request, std::int32_t record, const block_rows& blocks,
+                     int nmods)
+        : request_(request), blocks_(blocks), record_(record), nmods_(nmods) {}
+
+    void take(std::int32_t mod) {
+        if (row_ < nmods_) {
+            first_[place_] = mod;
+        } else if (mod != first_[place_]) {
+            out_of_step(mod);
+        }
+        ++row_;
+        if (++place_ == nmods_) place_ = 0;
+    }
+
+  private:
+    [[noreturn]] void out_of_step(std::int32_t mod) const;
+
+    const run_request& request_;
+    const block_rows& blocks_;
+    std::int32_t record_;
+    int nmods_;
+    std::int64_t row_ = 0;  // the next row, from 0
+    int place_ = 0;         // its place in its group, from 0
+    std::int32_t first_[kMaxModels] = {};
+};
+
+// Reads the MODs of the extraction table back (reopened on unit 8) through
+// the check above, then rewinds the table. Runs before any per-statistic
+// table is opened, so that a failure leaves those of a previous run as they
+// were.
+void check_groups_in_step(textio::run_context& run, const run_request& request,
+                          const extraction_result& extraction);
 
 // Writes the six per-statistic tables from the extraction table.
 void write_statistic_tables(textio::run_context& run, const name_buffer& table_name,

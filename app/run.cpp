@@ -17,6 +17,7 @@ void run(textio::run_context& context, run_storage& storage) {
     const run_request& request = storage.request;
     run_dialogue(context, storage.request);
     storage.extraction = extract_records(context, request);
+    check_groups_in_step(context, request, storage.extraction);
     try {
         write_statistic_tables(context, request.table_name, storage.extraction, storage.years);
     } catch (textio::run_failure& failure) {

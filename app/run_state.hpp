@@ -50,11 +50,38 @@ struct value_too_wide {
     float value = 0.0f;
 };
 
+// Where each run file's block stands in the extraction table, so that a row
+// can be traced back to its run file and line without keeping the rows: the
+// rows of list entry k are first_row[k] to first_row[k] + rows[k] - 1 (from
+// 0, in table order), and the first of them is line first_line[k] of that run
+// file. A block is a run of consecutive lines, one row each.
+struct block_rows {
+    // Starts the block of list entry `file`, whose first line is `line`.
+    void start(int file, std::int64_t line) {
+        first_row[file] = total;
+        rows[file] = 0;
+        first_line[file] = line;
+        nfiles = file + 1;
+    }
+    // Counts one more row of the block started last.
+    void add_row() {
+        ++rows[nfiles - 1];
+        ++total;
+    }
+
+    int nfiles = 0;
+    std::int64_t total = 0;  // rows of every block
+    std::int64_t first_row[kMaxRunFiles] = {};
+    std::int64_t rows[kMaxRunFiles] = {};
+    std::int64_t first_line[kMaxRunFiles] = {};
+};
+
 // Record extraction's result: the model count, the largest MOD copied. The
 // extraction table is complete and still open on unit 8.
 struct extraction_result {
     int nmods = 0;
     value_too_wide first_too_wide;  // the later table read fails on it
+    block_rows blocks;
 };
 
 // The per-statistic tables' result: each model's year, as the last group that

@@ -1,3 +1,4 @@
+#include "app/hints.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "app/table_rows.hpp"
@@ -96,7 +97,69 @@ void write_table(textio::run_context& run, int statistic, model_years& years) {
     textio::rewind_unit(run, kTableUnit);
 }
 
+// The MOD field of an extraction-table row: columns 7 to 12.
+constexpr std::size_t kModColumn = 6;
+constexpr std::size_t kModWidth = 6;
+
 }  // namespace
+
+void group_step_check::out_of_step(std::int32_t mod) const {
+    const std::int32_t expected = first_[place_];
+    // The list entry whose block holds the row: blocks are never empty and
+    // follow each other in list order.
+    int file = 0;
+    while (file + 1 < blocks_.nfiles && row_ >= blocks_.first_row[file + 1])
+        ++file;
+    const std::int64_t start = blocks_.first_row[file];
+    const std::int64_t line = blocks_.first_line[file] + (row_ - start);
+    const int over = static_cast<int>(start % nmods_);  // rows of a group left open before it
+    const std::string_view name = run_file_name(request_, file);
+
+    // Line 1 of the table is its header.
+    textio::run_failure failure(
+        textio::kRunTimeErrorHeader,
+        "Model number " + std::to_string(mod) + " of record " + std::to_string(record_) +
+            " on line " + std::to_string(row_ + 2) +
+            " of the extraction table is out of step with the first group, which has model " +
+            std::to_string(expected) + " there",
+        "READ", kTableUnit);
+    if (file > 0 && over != 0 && row_ - start < nmods_ - over) {
+        // The files before end inside a group, and the file's first rows do
+        // not complete it as the first group would.
+        failure.hint = hint_file_ends_inside_group(record_, name, line, mod, expected,
+                                                   run_file_name(request_, file - 1), over, nmods_);
+    } else if (file > 0 && over == 0 && row_ - start < nmods_) {
+        // The files before end on a whole group, and this one's first group
+        // does not follow the first group's order.
+        failure.hint = hint_file_order_differs(record_, name, line, mod, expected);
+    } else {
+        failure.hint = hint_groups_out_of_step(record_, name, line, mod, expected);
+    }
+    throw failure;
+}
+
+void check_groups_in_step(textio::run_context& run, const run_request& request,
+                          const extraction_result& extraction) {
+    // The table is this run's own output and complete once closed. Its MOD
+    // columns are read back rather than every row's MOD kept, which would
+    // take memory in proportion to the rows.
+    textio::close_unit(run, kTableUnit);
+    textio::open_unit(run, kTableUnit, request.table_name.view(), textio::open_status::old);
+    group_step_check check(request, request.irec, extraction.blocks, extraction.nmods);
+    constexpr std::size_t columns = kModColumn + kModWidth;
+    std::string_view record;
+    if (textio::read_record_prefix(run, kTableUnit, columns, record, true)) {  // the header
+        while (textio::read_record_prefix(run, kTableUnit, columns, record, true)) {
+            std::int32_t mod = 0;
+            if (!textio::parse_integer_field(textio::column_field(record, kModColumn, kModWidth),
+                                             mod)) {
+                textio::io_failure("Illegal character in numeric input", "READ", kTableUnit);
+            }
+            check.take(mod);
+        }
+    }
+    textio::rewind_unit(run, kTableUnit);
+}
 
 void write_statistic_tables(textio::run_context& run, const name_buffer& table_name,
                             const extraction_result& extraction, model_years& years) {

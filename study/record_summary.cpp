@@ -191,6 +191,7 @@ void record_worker::read_block(int file, std::int32_t record, const block_span& 
             }
         }
         rows_.push_back(r);
+        blocks_.add_row();
         if (f.mod > nmods) nmods = f.mod;
     }
     // The block ran to the end of the file, which stays connected to its unit.
@@ -224,6 +225,7 @@ void record_worker::extract(std::int32_t record, int& nmods) {
         if (!present) fail(kEndOfFile, app::kWorkUnit, app::hint_record_not_found(record, name));
 
         bool reached_end = false;
+        blocks_.start(k, found->second.start_line);
         read_block(k, record, found->second, nmods, reached_end);
         if (reached_end) connected_at_end.assign(name);
     }
@@ -280,6 +282,7 @@ void record_worker::write_summary(textio::run_context& run, int nmods) {
 record_outcome record_worker::summarise(std::int32_t record, int folder, bool tables) {
     record_outcome outcome;
     rows_.clear();
+    blocks_ = {};
     first_too_wide_ = {};
     int nmods = 0;
     try {
@@ -290,6 +293,9 @@ record_outcome record_worker::summarise(std::int32_t record, int folder, bool ta
                  files_.list.nfiles == 0 ? app::hint_empty_list(app::list_file_name(files_.list))
                                          : app::hint_no_models(record));
         }
+        app::group_step_check check(files_.list, record, blocks_, nmods);
+        for (const row& r : rows_)
+            check.take(r.mod);
         if (first_too_wide_.found) {
             const too_wide& w = first_too_wide_;
             fail(kIllegal, app::kTableUnit,

@@ -85,6 +85,7 @@ class record_worker {
 
     const study_files& files_;
     std::vector<row> rows_;
+    app::block_rows blocks_;  // where each file's rows start, for the group check's hint
     too_wide first_too_wide_;
     std::vector<char> buffer_;
     std::string scratch_;

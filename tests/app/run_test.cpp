@@ -517,14 +517,6 @@ std::vector<extraction_case> extraction_cases() {
         sc.encode = every_encoding;
         cases.push_back({"crlf_tabs_and_no_final_line_feed", sc});
     }
-    {  // nmods is the largest MOD (5), not the row count; 13 rows make 2 groups.
-        auto a = block(kTestRecord, {1, 2, 3}, 1, 1), b = block(kTestRecord, models_1_to(5), 2, 2);
-        cases.push_back({"blocks_of_3_and_5_models",
-                         {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 3)}))},
-                           {"runB.txt", run_file(b)}},
-                          {},
-                          join({a, b})}});
-    }
     {  // Only the first unbroken block counts; the next file is read normally.
         auto first = block(kTestRecord, {1, 2, 3}, 2, 1),
              later = block(kTestRecord, {1, 2, 3}, 1, 2);
