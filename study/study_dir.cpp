@@ -72,6 +72,7 @@ bool write_whole(int fd, const std::string& text) {
     while (left > 0) {
         ssize_t n = ::write(fd, data, left);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         data += n;
         left -= static_cast<std::size_t>(n);
@@ -229,12 +230,23 @@ bool study_dir::keep_failure(std::int32_t record, const failed_record& failure) 
     return true;
 }
 
+bool is_study_result(std::string_view name) {
+    return name.substr(0, kRecordPrefix.size()) == kRecordPrefix || name == kFailedFolder ||
+           name == kSummaryCsv || name == kStatusCsv;
+}
+
+bool holds_study_results(const std::string& folder) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+        if (is_study_result(entry.path().filename().string())) return true;
+    return false;
+}
+
 void study_dir::clear_results() {
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(path_, ignored)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(kRecordPrefix, 0) == 0 || name == kFailedFolder || name == kSummaryCsv ||
-            name == kStatusCsv) {
+        if (is_study_result(name)) {
             std::error_code error;
             fs::remove_all(entry.path(), error);
             if (error) throw std::runtime_error("cannot remove " + name + ": " + error.message());
@@ -292,15 +304,7 @@ class study_dir::replacement {
     replacement& operator=(const replacement&) = delete;
 
     void put(const std::string& text) {
-        const char* data = text.data();
-        std::size_t left = text.size();
-        while (left > 0) {
-            ssize_t n = ::write(fd_, data, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) system_error("cannot write " + name_, n < 0 ? errno : EIO);
-            data += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        if (!write_whole(fd_, text)) system_error("cannot write " + name_, errno);
     }
     void commit() {
         int fd = fd_;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace calver::study {
@@ -91,6 +92,11 @@ class study_dir {
     int fd_ = -1;
     std::string host_;
 };
+
+// Whether an entry of a study folder is one of its results (a record folder,
+// the failures, the CSV files), and whether `folder` holds any.
+bool is_study_result(std::string_view name);
+bool holds_study_results(const std::string& folder);
 
 // Parses the summary file's text into CSV rows of study_summary.csv (without
 // the header), record first; also returns the model count.

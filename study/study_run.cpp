@@ -126,6 +126,7 @@ struct study_inputs {
     std::vector<descriptor> open;       // per distinct file
     std::vector<file_index> indexes;    // per distinct file
     study_manifest manifest;            // the inputs, the options, then the records
+    std::int64_t bytes = 0;             // the distinct files' sizes together
 };
 
 // The extraction table's name, from the list file's final path component by
@@ -240,6 +241,17 @@ void identify_inputs(const study_options& options, study_inputs& inputs) {
     }
     for (std::size_t slot : inputs.slot)
         manifest.run_files.push_back(identities[slot]);
+    for (const run_file_identity& identity : identities)
+        inputs.bytes += identity.size;
+}
+
+// The refusals of a folder whose record of its inputs does not serve.
+study_refusal unreadable_record(const std::string& folder, const std::string& why) {
+    return {folder + "/" + kManifestName + " cannot be read: " + why};
+}
+study_refusal other_inputs(const std::string& folder, const std::string& difference) {
+    return {folder + " was made from other inputs: " + difference +
+            "; --force redoes the whole study from the new inputs"};
 }
 
 // How the folder stands to the inputs given now.
@@ -255,35 +267,22 @@ folder_state compare_with_folder(const study_options& options, const study_manif
     std::string why;
     const auto made_from = read_manifest(folder.get(), why);
     if (!made_from && !why.empty()) {
-        throw study_refusal{options.folder + "/" + kManifestName + " cannot be read: " + why};
+        throw unreadable_record(options.folder, why);
     }
     if (!made_from) {
         // Results without a record of their inputs cannot be told current.
-        for (const auto& entry : fs::directory_iterator(options.folder, error)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("record_", 0) == 0 || name == ".failed" || name == "study_status.csv") {
-                if (options.force) return folder_state::redo_from_new_inputs;
-                throw study_refusal{options.folder +
-                                    " holds study results but no record of the inputs they were "
-                                    "made from; --force redoes the whole study from these inputs"};
-            }
+        if (holds_study_results(options.folder)) {
+            if (options.force) return folder_state::redo_from_new_inputs;
+            throw study_refusal{options.folder +
+                                " holds study results but no record of the inputs they were "
+                                "made from; --force redoes the whole study from these inputs"};
         }
         return folder_state::new_study;
     }
     const std::string difference = input_difference(*made_from, now);
     if (difference.empty()) return folder_state::same_inputs;
     if (options.force) return folder_state::redo_from_new_inputs;
-    throw study_refusal{options.folder + " was made from other inputs: " + difference +
-                        "; --force redoes the whole study from the new inputs"};
-}
-
-std::int64_t total_size(const study_inputs& inputs) {
-    std::int64_t bytes = 0;
-    for (const auto& fd : inputs.open) {
-        struct stat st {};
-        if (::fstat(fd.get(), &st) == 0) bytes += st.st_size;
-    }
-    return bytes;
+    throw other_inputs(options.folder, difference);
 }
 
 // Indexes every distinct run file; false when a stop signal ended it early.
@@ -342,15 +341,9 @@ std::unique_ptr<study_dir> open_study(const study_options& options, const study_
             // Another run put its record there first: the same inputs, or none.
             std::string why;
             const auto made_from = read_manifest(dir->descriptor(), why);
-            if (!made_from) {
-                throw study_refusal{options.folder + "/" + kManifestName +
-                                    " cannot be read: " + why};
-            }
+            if (!made_from) throw unreadable_record(options.folder, why);
             const std::string difference = input_difference(*made_from, manifest);
-            if (!difference.empty()) {
-                throw study_refusal{options.folder + " was made from other inputs: " + difference +
-                                    "; --force redoes the whole study from the new inputs"};
-            }
+            if (!difference.empty()) throw other_inputs(options.folder, difference);
         }
     } catch (const std::runtime_error& e) {
         throw study_refusal{e.what()};
@@ -463,7 +456,7 @@ int run_study(const study_options& options) {
         identify_inputs(options, inputs);
         if (stopped()) return stopped_line("before writing anything");
         state = compare_with_folder(options, inputs.manifest);
-        counts.bytes_total = total_size(inputs);
+        counts.bytes_total = inputs.bytes;
         {
             progress_line line(counts, options.progress);
             const bool indexed = index_run_files(options, inputs, counts, line);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "run_files.hpp"
 #include "support/expected_text.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
@@ -110,24 +111,6 @@ long line_after(std::size_t before) {
 
 // ---------------------------------------------------------------------------
 // Expected texts.
-
-std::string extraction_table(const std::vector<data_line>& rows) {
-    std::string text = kExtractionTableHeader;
-    for (const data_line& d : rows) {
-        std::string statistics;
-        for (long v : d.milli)
-            statistics += f83(v);
-        text += extraction_row(d.gpt, d.mod, d.year, statistics);
-    }
-    return text;
-}
-
-int model_count(const std::vector<data_line>& rows) {
-    int nmods = 0;
-    for (const data_line& d : rows)
-        nmods = std::max(nmods, d.mod);
-    return nmods;
-}
 
 const std::string kAnyCause =
     "every replicate group must list the models in the order of the first group: a line may be "

@@ -3,8 +3,10 @@
 // about particular values: record 7, three models, replicate groups of three
 // lines whose statistics differ by group and model.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/expected_text.hpp"
 
@@ -34,6 +36,29 @@ inline std::string run_file(int groups) {
         for (int m = 1; m <= 3; ++m)
             text += run_line(kTestRecord, m, 1700 + 25 * m, g);
     return text;
+}
+
+// The extraction table a run writes for `rows` (the run-file lines of its
+// block, each with gpt, mod, year and the statistics in thousandths, milli).
+template <class Line>
+std::string extraction_table(const std::vector<Line>& rows) {
+    std::string text = kExtractionTableHeader;
+    for (const Line& d : rows) {
+        std::string statistics;
+        for (long v : d.milli)
+            statistics += f83(v);
+        text += extraction_row(d.gpt, d.mod, d.year, statistics);
+    }
+    return text;
+}
+
+// The model count a run reaches for `rows`: the largest MOD.
+template <class Line>
+int model_count(const std::vector<Line>& rows) {
+    int nmods = 0;
+    for (const Line& d : rows)
+        nmods = std::max(nmods, d.mod);
+    return nmods;
 }
 
 }  // namespace calver::testing

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run_files.hpp"
 #include "support/expected_text.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
@@ -290,24 +291,6 @@ struct outcome {
     transcript console;
     std::map<std::string, std::string> files;  // every file the run leaves besides its inputs
 };
-
-std::string extraction_table(const std::vector<data_line>& rows) {
-    std::string text = kExtractionTableHeader;
-    for (const data_line& d : rows) {
-        std::string statistics;
-        for (long v : d.milli)
-            statistics += f83(v);
-        text += extraction_row(d.gpt, d.mod, d.year, statistics);
-    }
-    return text;
-}
-
-int model_count(const std::vector<data_line>& rows) {
-    int nmods = 0;
-    for (const data_line& d : rows)
-        nmods = std::max(nmods, d.mod);
-    return nmods;
-}
 
 // Column j of a group is its j-th row, whatever the MOD field says; an
 // incomplete last group is dropped; the year row comes from the first group.
