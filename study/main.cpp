@@ -28,14 +28,16 @@ constexpr const char* kDescription =
     "Summarises every record of a set of run statistics files in one pass: for\n"
     "each record the summary file (and, with --tables, the tables) that\n"
     "calver_summary writes for it, byte for byte, in DIR/record_R/, plus\n"
-    "DIR/study_summary.csv and DIR/study_status.csv over all records in DIR.";
+    "DIR/study_summary.csv, DIR/study_status.csv, DIR/study_skill_by_year.csv and\n"
+    "DIR/study.nc (CF-1.8 netCDF) over all records in DIR.";
 
 constexpr const char* kFooter =
     "\nExamples:\n"
     "  calver_study runs.txt -o study              every record, summaries only\n"
     "  calver_study runs.txt -o study --records 1-500,777 --tables\n"
     "  calver_study runs.txt -o study --plots       summaries and their figures\n"
-    "  calver_study --collect study                rebuild the CSV files of a folder\n"
+    "  calver_study runs.txt -o study --coords grid.txt --years 1000:2000\n"
+    "  calver_study --collect study                rebuild the study files of a folder\n"
     "                                              that several runs filled\n"
     "\n"
     "Run file names in LIST_FILE are relative to the current folder. DIR keeps\n"
@@ -50,6 +52,26 @@ constexpr const char* kFooter =
     "missing (study_status.csv says which and why), 2 when the study could not\n"
     "run or DIR is not a study (nothing is written then), 130 or 143 after\n"
     "SIGINT or SIGTERM (the records in hand are finished first).";
+
+// The command as a shell would take it back, for the history of study.nc.
+std::string command_line(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        std::string word = argv[i];
+        if (i > 0) line += ' ';
+        if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU"
+                                                    "VWXYZ0123456789-_./:,=+%@") ==
+                                 std::string::npos) {
+            line += word;
+            continue;
+        }
+        line += '\'';
+        for (char c : word)
+            line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += '\'';
+    }
+    return line;
+}
 
 }  // namespace
 
@@ -85,8 +107,18 @@ int main(int argc, char** argv) {
                  "differ from those DIR was made from, redo the whole study from them");
     app.add_flag("--quiet", options.quiet,
                  "no progress line on standard error (the closing line stays)");
+    app.add_option("--coords", options.coordinates_file,
+                   "FILE: the longitude and latitude of every record, as lines 'record lon lat' "
+                   "or bare 'lon lat' lines numbered from 1 (blanks, tabs or commas between, an "
+                   "optional header line); kept with the study, so later runs and --collect use "
+                   "them");
+    std::string years;
+    app.add_option("--years", years,
+                   "FIRST:LAST: the years of the skill through time in study.nc and "
+                   "study_skill_by_year.csv (default: from the earliest to the latest first "
+                   "year of a model); kept with the study");
     app.add_option("--collect", collect,
-                   "DIR: only rebuild its two CSV files from what it holds; exit 0 when "
+                   "DIR: only rebuild its study files from what it holds; exit 0 when "
                    "every record the run files hold is ok, 1 when any failed or is missing, "
                    "2 when DIR is not a study");
     try {
@@ -100,12 +132,23 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
 
-    if (!collect.empty()) {
-        if (!options.list_file.empty() || !options.folder.empty()) {
-            std::cerr << "calver_study: --collect takes only the study folder\n";
+    options.command = command_line(argc, argv);
+    if (!years.empty()) {
+        try {
+            options.years = calver::study::parse_year_range(years);
+        } catch (const std::invalid_argument& e) {
+            std::cerr << "calver_study: " << e.what() << "\n";
             return 2;
         }
-        return calver::study::collect_study(collect);
+    }
+    if (!collect.empty()) {
+        if (!options.list_file.empty() || !options.folder.empty()) {
+            std::cerr << "calver_study: --collect takes the study folder, and only --coords "
+                         "and --years beside it\n";
+            return 2;
+        }
+        options.folder = collect;
+        return calver::study::collect_study(options);
     }
     if (options.list_file.empty() || options.folder.empty()) {
         std::cerr << "calver_study: a list file and -o DIR are needed (see --help)\n";

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "app/statistics.hpp"
+#include "study/study_files.hpp"
 
 namespace calver::study {
 namespace {
@@ -24,8 +25,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRecordPrefix = "record_";
 constexpr std::string_view kTemporaryPrefix = ".tmp.";
 constexpr const char* kFailedFolder = ".failed";
-constexpr const char* kSummaryCsv = "study_summary.csv";
-constexpr const char* kStatusCsv = "study_status.csv";
 constexpr std::string_view kRecordFigure = "summary.png";
 
 [[noreturn]] void system_error(const std::string& what, int error) {
@@ -58,13 +57,6 @@ std::string read_text(const fs::path& path) {
     return text.str();
 }
 
-std::string trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // Writes all of `text`, however the system splits it.
 bool write_whole(int fd, const std::string& text) {
     const char* data = text.data();
@@ -85,39 +77,6 @@ bool process_gone(long pid) {
 }
 
 }  // namespace
-
-std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-std::string summary_csv_rows(std::int32_t record, const std::string& summary, int& models) {
-    std::string rows;
-    models = 0;
-    std::istringstream lines(summary);
-    std::string line;
-    std::getline(lines, line);  // the header
-    while (std::getline(lines, line)) {
-        ++models;
-        std::string year = trimmed(std::string_view(line).substr(0, 6));
-        for (int s = 0; s < app::kStatistics; ++s) {
-            rows += std::to_string(record) + "," + std::to_string(models) + "," + csv_field(year) +
-                    "," + std::string(app::kStatisticNames[static_cast<std::size_t>(s)]);
-            for (int k = 0; k < 3; ++k) {
-                std::size_t at = 6 + 8 * static_cast<std::size_t>(3 * s + k);
-                rows += ',';
-                rows += csv_field(at < line.size() ? trimmed(line.substr(at, 8)) : "");
-            }
-            rows += "\n";
-        }
-    }
-    return rows;
-}
 
 study_dir::study_dir(std::string path) : path_(std::move(path)) {
     std::error_code error;
@@ -232,7 +191,8 @@ bool study_dir::keep_failure(std::int32_t record, const failed_record& failure) 
 
 bool is_study_result(std::string_view name) {
     return name.substr(0, kRecordPrefix.size()) == kRecordPrefix || name == kFailedFolder ||
-           name == kSummaryCsv || name == kStatusCsv;
+           name == kSummaryCsv || name == kStatusCsv || name == kSkillByYearCsv ||
+           name == kNetcdfName;
 }
 
 bool holds_study_results(const std::string& folder) {
@@ -286,94 +246,69 @@ std::map<std::int32_t, failed_record> study_dir::failures() const {
     return failed;
 }
 
-// A file written under a temporary name and renamed over its own at the end,
-// so that readers see the old file or the new one, never a part.
-class study_dir::replacement {
-  public:
-    replacement(study_dir& dir, const std::string& name)
-        : dir_(dir), name_(name), temporary_(dir.temporary_name(name)) {
-        fd_ =
-            ::openat(dir_.fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) system_error("cannot write " + name_, errno);
-    }
-    ~replacement() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!done_) ::unlinkat(dir_.fd_, temporary_.c_str(), 0);
-    }
-    replacement(const replacement&) = delete;
-    replacement& operator=(const replacement&) = delete;
+study_dir::replacement::replacement(study_dir& dir, const std::string& name)
+    : dir_(dir), name_(name), temporary_(dir.temporary_name(name)) {
+    fd_ = ::openat(dir_.fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) system_error("cannot write " + name_, errno);
+}
 
-    void put(const std::string& text) {
-        if (!write_whole(fd_, text)) system_error("cannot write " + name_, errno);
-    }
-    void commit() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) system_error("cannot write " + name_, errno);
-        if (::renameat(dir_.fd_, temporary_.c_str(), dir_.fd_, name_.c_str()) != 0) {
-            system_error("cannot replace " + name_, errno);
-        }
-        done_ = true;
-    }
+study_dir::replacement::~replacement() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!done_) ::unlinkat(dir_.fd_, temporary_.c_str(), 0);
+}
 
-  private:
-    study_dir& dir_;
-    std::string name_;
-    std::string temporary_;
-    int fd_ = -1;
-    bool done_ = false;
-};
+void study_dir::replacement::put(const std::string& text) {
+    if (!write_whole(fd_, text)) system_error("cannot write " + name_, errno);
+}
 
-study_dir::status_counts study_dir::write_csv_files(
-    const std::vector<std::int32_t>& held, const std::map<std::int32_t, failed_record>& unkept) {
-    const std::set<std::int32_t> completed = completed_records();
-    std::map<std::int32_t, failed_record> failed = failures();
-    for (const auto& [record, failure] : unkept)
-        failed.insert({record, failure});
-
-    replacement summary_csv(*this, kSummaryCsv);
-    summary_csv.put("record,model,first_year,statistic,median,p05,p95\n");
-    std::map<std::int32_t, int> models_of;
-    for (std::int32_t record : completed) {
-        const fs::path summary =
-            fs::path(path_) / record_folder(record) / std::string(app::kSummaryName);
-        int models = 0;
-        summary_csv.put(summary_csv_rows(record, read_text(summary), models));
-        models_of[record] = models;
+void study_dir::replacement::commit() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) system_error("cannot write " + name_, errno);
+    if (::renameat(dir_.fd_, temporary_.c_str(), dir_.fd_, name_.c_str()) != 0) {
+        system_error("cannot replace " + name_, errno);
     }
+    done_ = true;
+}
 
-    // Every record once, in order: those the run files hold, and any other
-    // that has an outcome (a record named alone that no run file holds fails).
-    std::set<std::int32_t> rows(held.begin(), held.end());
-    rows.insert(completed.begin(), completed.end());
-    for (const auto& entry : failed)
-        rows.insert(entry.first);
+void study_dir::replace_whole(const std::string& name, const std::string& text) {
+    replacement file(*this, name);
+    file.put(text);
+    file.commit();
+}
 
-    replacement status_csv(*this, kStatusCsv);
-    status_csv.put("record,status,models,message\n");
-    status_counts counts;
-    for (std::int32_t record : rows) {
-        if (auto done = models_of.find(record); done != models_of.end()) {
-            ++counts.ok;
-            status_csv.put(std::to_string(record) + ",ok," + std::to_string(done->second) + ",\n");
-        } else if (auto failure = failed.find(record); failure != failed.end()) {
-            ++counts.failed;
-            const failed_record& f = failure->second;
-            status_csv.put(std::to_string(record) + ",failed," +
-                           (f.models < 0 ? "" : std::to_string(f.models)) + "," +
-                           csv_field(f.message) + "\n");
-        } else {
-            ++counts.missing;
-            status_csv.put(std::to_string(record) + ",missing,,\n");
-        }
+std::string study_dir::read_summary(std::int32_t record) const {
+    return read_text(fs::path(path_) / record_folder(record) / std::string(app::kSummaryName));
+}
+
+std::optional<coordinate_table> study_dir::kept_coordinates() const {
+    const fs::path path = fs::path(path_) / kCoordinatesName;
+    std::error_code error;
+    if (!fs::exists(path, error)) return std::nullopt;
+    return read_coordinates(path.string());
+}
+
+void study_dir::keep_coordinates(const coordinate_table& table) {
+    replace_whole(kCoordinatesName, coordinates_csv(table));
+}
+
+std::optional<year_range> study_dir::kept_years() const {
+    const fs::path path = fs::path(path_) / kYearsName;
+    std::error_code error;
+    if (!fs::exists(path, error)) return std::nullopt;
+    std::string text = read_text(path);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    try {
+        return parse_year_range(text);
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(path.string() + ": " + e.what());
     }
-    for (const auto& [record, failure] : failed) {
-        // Completed since it failed; a run stopped between the two left this.
-        if (completed.count(record) != 0) forget_failure(record);
-    }
-    summary_csv.commit();
-    status_csv.commit();
-    return counts;
+}
+
+void study_dir::keep_years(year_range years) {
+    replace_whole(kYearsName,
+                  std::to_string(years.first) + ":" + std::to_string(years.last) + "\n");
 }
 
 }  // namespace calver::study

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "study/coordinates.hpp"
+#include "study/skill_through_time.hpp"
+
 namespace calver::study {
 
 // What a failed record left: its model count (-1 when it failed before the
@@ -66,44 +69,51 @@ class study_dir {
     // CSV files), for a study redone from new inputs.
     void clear_results();
 
-    // Rewrites study_summary.csv and study_status.csv from what the folder
-    // holds: a status row for every record in `held` (those the run files
-    // hold: ok, failed, or missing when not summarised yet) and for every
-    // other record that completed or failed; `unkept` adds failures that could
-    // not be kept in the folder. Throws std::runtime_error when the files
-    // cannot be written.
-    struct status_counts {
-        std::int64_t ok = 0, failed = 0, missing = 0;
-        bool complete() const { return failed == 0 && missing == 0; }
+    // The summary file of a completed record (empty when it is gone).
+    std::string read_summary(std::int32_t record) const;
+
+    // The coordinates and the range of years kept with the study, for every
+    // writing of its files; nothing when none were given. Throws
+    // std::runtime_error when the kept file cannot be read.
+    std::optional<coordinate_table> kept_coordinates() const;
+    void keep_coordinates(const coordinate_table& table);
+    std::optional<year_range> kept_years() const;
+    void keep_years(year_range years);
+
+    // A file written under a temporary name, in pieces handed to `put`, and
+    // renamed over `name` by `commit`, so that readers see the old file or
+    // the new one, never a part; dropped when not committed.
+    class replacement {
+      public:
+        replacement(study_dir& dir, const std::string& name);
+        ~replacement();
+        replacement(const replacement&) = delete;
+        replacement& operator=(const replacement&) = delete;
+        void put(const std::string& text);
+        void commit();
+
+      private:
+        study_dir& dir_;
+        std::string name_;
+        std::string temporary_;
+        int fd_ = -1;
+        bool done_ = false;
     };
-    status_counts write_csv_files(const std::vector<std::int32_t>& held,
-                                  const std::map<std::int32_t, failed_record>& unkept = {});
+    void replace_whole(const std::string& name, const std::string& text);
 
     // A name for a temporary file of this run, unique among runs that share
     // the folder.
     std::string temporary_name(const std::string& what) const;
 
   private:
-    // Writes a file under a temporary name, in pieces handed to `put`, and
-    // renames it over `name`.
-    class replacement;
-
     std::string path_;
     int fd_ = -1;
     std::string host_;
 };
 
 // Whether an entry of a study folder is one of its results (a record folder,
-// the failures, the CSV files), and whether `folder` holds any.
+// the failures, the CSV and netCDF files), and whether `folder` holds any.
 bool is_study_result(std::string_view name);
 bool holds_study_results(const std::string& folder);
-
-// Parses the summary file's text into CSV rows of study_summary.csv (without
-// the header), record first; also returns the model count.
-std::string summary_csv_rows(std::int32_t record, const std::string& summary, int& models);
-
-// A field as RFC 4180 writes it: quoted when it holds a comma, a quote or a
-// line end, with its quotes doubled.
-std::string csv_field(const std::string& text);
 
 }  // namespace calver::study

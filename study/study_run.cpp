@@ -26,7 +26,9 @@
 #include "study/progress.hpp"
 #include "study/record_index.hpp"
 #include "study/record_summary.hpp"
+#include "study/coordinates.hpp"
 #include "study/study_dir.hpp"
+#include "study/study_files.hpp"
 #include "textio/run_end.hpp"
 #include "textio/statements.hpp"
 #include "textio/units.hpp"
@@ -410,9 +412,56 @@ const char* signal_name(int number) {
     return number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal";
 }
 
+// The coordinates given on the command line, read before anything else so
+// that a fault in them is told at once.
+std::optional<coordinate_table> given_coordinates(const study_options& options) {
+    if (options.coordinates_file.empty()) return std::nullopt;
+    try {
+        return read_coordinates(options.coordinates_file);
+    } catch (const coordinates_error& e) {
+        throw study_refusal{e.what()};
+    }
+}
+
+// The coordinates the study's files will carry: those given, else those the
+// folder keeps; every record the run files hold must have them.
+std::optional<coordinate_table> coordinates_for(const study_options& options,
+                                                std::optional<coordinate_table> given,
+                                                const std::vector<std::int32_t>& held) {
+    std::string name = options.coordinates_file;
+    if (!given) {
+        name = options.folder + "/" + kCoordinatesName;
+        std::error_code error;
+        if (!fs::exists(name, error)) return std::nullopt;
+        try {
+            given = read_coordinates(name);
+        } catch (const coordinates_error& e) {
+            throw study_refusal{e.what()};
+        }
+    }
+    std::string without = records_without_coordinates(*given, held, name);
+    if (!without.empty()) {
+        if (options.coordinates_file.empty()) without += "; give them with --coords FILE";
+        throw study_refusal{without};
+    }
+    return given;
+}
+
+// Keeps the coordinates and the years given now with the study.
+void keep_settings(study_dir& dir, const study_options& options,
+                   const std::optional<coordinate_table>& coordinates) {
+    try {
+        if (coordinates && !options.coordinates_file.empty()) dir.keep_coordinates(*coordinates);
+        if (options.years) dir.keep_years(*options.years);
+    } catch (const std::runtime_error& e) {
+        throw study_refusal{e.what()};
+    }
+}
+
 }  // namespace
 
-int collect_study(const std::string& folder) {
+int collect_study(const study_options& options) {
+    const std::string& folder = options.folder;
     std::error_code error;
     if (!fs::is_directory(folder, error)) return say(folder + " is not a study folder", 2);
     descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -424,14 +473,20 @@ int collect_study(const std::string& folder) {
         return say(folder + " is not a study folder: " + why, 2);
     }
     try {
+        const std::optional<coordinate_table> coordinates =
+            coordinates_for(options, given_coordinates(options), manifest->records);
         study_dir dir(folder);
         dir.remove_stale_entries();
-        const study_dir::status_counts counts = dir.write_csv_files(manifest->records);
+        keep_settings(dir, options, coordinates);
+        const status_counts counts =
+            write_study_files(dir, manifest->records, {manifest->list_file, options.command});
         say("records: " + std::to_string(counts.ok) + " ok, " + std::to_string(counts.failed) +
                 " failed, " + std::to_string(counts.missing) + " missing; see " + folder +
                 "/study_status.csv",
             0);
         return counts.complete() ? 0 : 1;
+    } catch (const study_refusal& refusal) {
+        return say(refusal.message, 2);
     } catch (const std::exception& e) {
         return say(e.what(), 2);
     }
@@ -449,6 +504,7 @@ int run_study(const study_options& options) {
     std::unique_ptr<study_dir> dir;
     folder_state state = folder_state::new_study;
     try {
+        std::optional<coordinate_table> given = given_coordinates(options);
         read_list(options, inputs);
         if (stopped()) return stopped_line("before writing anything");
         open_run_files(inputs);
@@ -463,7 +519,10 @@ int run_study(const study_options& options) {
             line.finish();
             if (!indexed) return stopped_line("before writing anything");
         }
+        const std::optional<coordinate_table> coordinates =
+            coordinates_for(options, std::move(given), inputs.manifest.records);
         dir = open_study(options, inputs.manifest, state);
+        keep_settings(*dir, options, coordinates);
     } catch (const study_refusal& refusal) {
         return say(refusal.message, 2);
     }
@@ -521,7 +580,8 @@ int run_study(const study_options& options) {
     }
 
     try {
-        dir->write_csv_files(inputs.manifest.records, unkept);
+        write_study_files(*dir, inputs.manifest.records, {options.list_file, options.command},
+                          unkept);
     } catch (const std::exception& e) {
         return say(e.what(), 2);
     }

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include <optional>
+
 #include "study/record_selection.hpp"
+#include "study/skill_through_time.hpp"
 
 namespace calver::study {
 
@@ -25,6 +28,11 @@ struct study_options {
     // from those DIR was made from, redo the whole study from the new ones.
     bool force = false;
     bool quiet = false;
+    // A coordinates file to keep with the study, and the years of its skill
+    // through time (kept too); without them, those the study keeps.
+    std::string coordinates_file;
+    std::optional<year_range> years;
+    std::string command;  // as typed, for the netCDF file's history
     bool progress = false;                          // a progress line on standard error
     const std::atomic<int>* stop_signal = nullptr;  // set by SIGINT or SIGTERM
 };
@@ -35,9 +43,10 @@ struct study_options {
 // the records.
 int run_study(const study_options& options);
 
-// Rewrites the CSV files of the study in `folder`; 0 when every record the
+// Rewrites the study files of the study in the folder; 0 when every record the
 // run files hold is ok, 1 when any failed or is missing, 2 when the folder is
 // not a study (nothing is written there) or cannot be written.
-int collect_study(const std::string& folder);
+// `options` gives the folder, and may give coordinates, years and the command.
+int collect_study(const study_options& options);
 
 }  // namespace calver::study

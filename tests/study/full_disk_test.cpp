@@ -70,11 +70,18 @@ TEST_F(StudyFullDisk, RecordsThatDoNotFitFailAndARerunWithRoomCompletesThem) {
     ASSERT_EQ(normal.status, 0) << describe(normal);
     const folder_tree reference = read_tree(out.file("normal"));
 
-    // Room for the first three records and a few pages for the CSV files and
-    // what the study keeps of its failures, not for a fourth record.
-    const long pages =
-        record_pages(reference, 1) + record_pages(reference, 2) + record_pages(reference, 3) + 12;
-    ASSERT_LT(12, record_pages(reference, 4));
+    // Room for the first three records, a few pages for the CSV files and
+    // what the study keeps of its failures, and the netCDF file's pages, not
+    // for a fourth record.
+    long study_file_pages = 12;
+    for (const char* name : {kNetcdfFile, "study_skill_by_year.csv"}) {
+        const std::string path = out.file("normal") + "/" + name;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) study_file_pages += (st.st_size + kPage - 1) / kPage;
+    }
+    const long pages = record_pages(reference, 1) + record_pages(reference, 2) +
+                       record_pages(reference, 3) + study_file_pages;
+    ASSERT_LT(study_file_pages, record_pages(reference, 4));
     if (::geteuid() != 0 || !mount_disk(out.file("disk"), pages * kPage)) {
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     }

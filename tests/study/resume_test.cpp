@@ -257,11 +257,9 @@ TEST(StudyRerun, CompleteRecordsAreKeptUnlessForced) {
     transcript kept = run_study(study_args(kListFile, dir), reference.data.path());
     EXPECT_EQ(kept.status, reference.run.status) << describe(kept);
     folder_tree after = read_tree(dir);
-    // The CSV files describe the folder as it is, the changed summary too.
-    for (const char* csv : {"study_status.csv", "study_summary.csv"}) {
-        after.erase(csv);
-        changed.erase(csv);
-    }
+    // The study files describe the folder as it is, the changed summary too.
+    erase_study_files(after);
+    erase_study_files(changed);
     EXPECT_TRUE(same_tree(after, changed));
 
     transcript forced = run_study(study_args(kListFile, dir, {"--force"}), reference.data.path());

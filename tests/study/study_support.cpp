@@ -388,6 +388,27 @@ bool expected_study::all_ok() const {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A netCDF file's bytes hold when it was written (its history, and HDF5's own
+// times), so a tree holds what ncdump shows of it, without the history line.
+std::string netcdf_contents(const std::string& path) {
+    transcript dump = run_command({"/usr/bin/ncdump", fs::absolute(path).string()}, "/", "", true);
+    if (dump.status != 0) return "ncdump failed on " + path + ": " + describe(dump);
+    std::string contents;
+    std::size_t at = 0;
+    while (at < dump.out.size()) {
+        std::size_t end = dump.out.find('\n', at);
+        end = end == std::string::npos ? dump.out.size() : end + 1;
+        std::string_view line(dump.out.data() + at, end - at);
+        if (line.find(":history = ") == std::string_view::npos) contents += line;
+        at = end;
+    }
+    return contents;
+}
+
+}  // namespace
+
 folder_tree read_tree(const std::string& root) {
     folder_tree tree;
     if (!fs::exists(root)) return tree;
@@ -395,11 +416,18 @@ folder_tree read_tree(const std::string& root) {
         std::string name = fs::relative(entry.path(), root).string();
         if (entry.is_directory()) {
             tree[name + "/"] = "";
+        } else if (name == kNetcdfFile) {
+            tree[name] = netcdf_contents(entry.path().string());
         } else {
             tree[name] = read_file(entry.path().string());
         }
     }
     return tree;
+}
+
+void erase_study_files(folder_tree& tree) {
+    for (const char* name : kStudyFiles)
+        tree.erase(name);
 }
 
 ::testing::AssertionResult same_tree(const folder_tree& got, const folder_tree& want) {

@@ -170,10 +170,21 @@ csv_rows parse_csv(const std::string& text);
 // ---------------------------------------------------------------------------
 // Folder trees.
 
+// The files that describe the whole study, rebuilt from the folder by every
+// run: the CSV files and the netCDF file.
+inline constexpr const char* kNetcdfFile = "study.nc";
+inline constexpr const char* kStudyFiles[] = {"study_status.csv", "study_summary.csv",
+                                              "study_skill_by_year.csv", kNetcdfFile};
+
 // Everything under a folder by relative path: a folder as its path with "/"
-// appended and no text, a file with its bytes; nothing when there is no folder.
+// appended and no text, a file with its bytes (study.nc: what ncdump shows of
+// it but its history, the time it was written); nothing when there is no
+// folder.
 using folder_tree = std::map<std::string, std::string>;
 folder_tree read_tree(const std::string& root);
+
+// Removes the files that describe the whole study from a tree.
+void erase_study_files(folder_tree& tree);
 
 // Whole-tree comparison that names every entry missing, extra or different.
 ::testing::AssertionResult same_tree(const folder_tree& got, const folder_tree& want);

@@ -1,0 +1,251 @@
+#include "study/coordinates.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "study/record_selection.hpp"
+
+namespace calver::study {
+namespace {
+
+// The fields of a line: separated by blanks and tabs, or by one comma with
+// blanks around it. Nothing when a comma leaves a field empty.
+std::optional<std::vector<std::string_view>> split_fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t at = 0;
+    bool after_comma = false;
+    while (true) {
+        while (at < line.size() && blank(line[at]))
+            ++at;
+        if (at == line.size()) {
+            if (after_comma) return std::nullopt;
+            return fields;
+        }
+        if (line[at] == ',') {
+            if (fields.empty() || after_comma) return std::nullopt;
+            after_comma = true;
+            ++at;
+            continue;
+        }
+        std::size_t start = at;
+        while (at < line.size() && !blank(line[at]) && line[at] != ',')
+            ++at;
+        fields.push_back(line.substr(start, at - start));
+        after_comma = false;
+    }
+}
+
+std::optional<double> number_of(std::string_view field) {
+    std::string text(field);
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int32_t> record_of(std::string_view field) {
+    std::int32_t value = 0;
+    const char* first = field.data();
+    const char* last = field.data() + field.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc{} || end != last || first == last) return std::nullopt;
+    return value;
+}
+
+// The decimals a number was written with; nothing for an exponent form.
+std::optional<int> decimals_of(std::string_view field) {
+    if (field.find_first_of("eE") != std::string_view::npos) return std::nullopt;
+    std::size_t point = field.find('.');
+    if (point == std::string_view::npos) return 0;
+    return static_cast<int>(field.size() - point - 1);
+}
+
+// A longitude east of 180 as the same meridian west of 0, rounded to the
+// decimals it was written with so that 359.9 becomes -0.1, not
+// -0.10000000000002274.
+double western_longitude(double lon, std::string_view field) {
+    double west = lon - 360.0;
+    std::optional<int> decimals = decimals_of(field);
+    if (!decimals || *decimals > 15) return west;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", *decimals, west);
+    return std::strtod(text, nullptr);
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Where a header line puts each column, by its names; the usual order when it
+// does not name them.
+struct column_places {
+    std::size_t record = 0, lon = 1, lat = 2;
+};
+
+column_places places_for(std::size_t count, const std::vector<std::string_view>* names) {
+    column_places places;
+    if (count == 2) places = {0, 0, 1};
+    if (names == nullptr) return places;
+    std::optional<std::size_t> lon, lat;
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        std::string name = lower((*names)[i]);
+        if (name == "lon" || name == "longitude" || name == "long" || name == "x") lon = i;
+        if (name == "lat" || name == "latitude" || name == "y") lat = i;
+    }
+    if (!lon || !lat || *lon == *lat) return places;
+    places.lon = *lon;
+    places.lat = *lat;
+    if (count == 3) places.record = 3 - *lon - *lat;
+    return places;
+}
+
+}  // namespace
+
+coordinate_table parse_coordinates(std::string_view text, const std::string& name) {
+    coordinate_table table;
+    std::map<std::int32_t, long> line_of;  // for a record given twice
+    std::optional<std::vector<std::string_view>> header;
+    std::size_t form = 0;  // fields per line: 3 with record numbers, 2 bare
+    column_places places;
+    long line_number = 0;
+    long data_lines = 0;
+    long blank_line = 0;  // a blank line among bare lines would shift their numbers
+    auto fail = [&](const std::string& why) -> coordinates_error {
+        return coordinates_error(name + ", line " + std::to_string(line_number) + ": " + why);
+    };
+
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ++line_number;
+
+        auto fields = split_fields(line);
+        if (!fields) throw fail("a comma with no value beside it");
+        if (fields->empty()) {
+            if (blank_line == 0) blank_line = line_number;
+            continue;
+        }
+        bool numbers = true;
+        for (std::string_view field : *fields)
+            numbers = numbers && number_of(field).has_value();
+        if (!numbers) {
+            if (form == 0 && !header && (fields->size() == 2 || fields->size() == 3)) {
+                header = fields;  // a line of column names before the first values
+                blank_line = 0;
+                continue;
+            }
+            throw fail("not numbers: \"" + std::string(line) + "\"");
+        }
+        if (form == 0) {
+            if (fields->size() != 2 && fields->size() != 3) {
+                throw fail("expected \"record lon lat\" or \"lon lat\", found " +
+                           std::to_string(fields->size()) + " fields");
+            }
+            if (header && header->size() != fields->size()) {
+                throw fail("the header names " + std::to_string(header->size()) +
+                           " columns, this line has " + std::to_string(fields->size()));
+            }
+            form = fields->size();
+            places = places_for(form, header ? &*header : nullptr);
+        } else if (fields->size() != form) {
+            throw fail("expected " + std::to_string(form) + " fields as on the lines before, found " +
+                       std::to_string(fields->size()));
+        }
+        if (form == 2 && blank_line != 0) {
+            throw coordinates_error(name + ", line " + std::to_string(blank_line) +
+                                    ": a blank line among \"lon lat\" lines, whose line numbers "
+                                    "are the record numbers");
+        }
+        blank_line = 0;
+        ++data_lines;
+
+        std::int32_t record = 0;
+        if (form == 3) {
+            auto number = record_of((*fields)[places.record]);
+            if (!number || *number < kFirstRecordNumber || *number > kLastRecordNumber) {
+                throw fail("the record number \"" + std::string((*fields)[places.record]) +
+                           "\" is not a whole number from 1 to 999999");
+            }
+            record = *number;
+        } else {
+            if (data_lines > kLastRecordNumber) throw fail("more than 999999 records");
+            record = static_cast<std::int32_t>(data_lines);
+        }
+        const std::string_view lon_field = (*fields)[places.lon];
+        const std::string_view lat_field = (*fields)[places.lat];
+        double lon = *number_of(lon_field);
+        double lat = *number_of(lat_field);
+        if (lat < -90.0 || lat > 90.0) {
+            throw fail("latitude " + std::string(lat_field) + " is outside -90 to 90");
+        }
+        if (lon < -180.0 || lon > 360.0) {
+            throw fail("longitude " + std::string(lon_field) + " is outside -180 to 360");
+        }
+        if (lon > 180.0) lon = western_longitude(lon, lon_field);
+        if (auto [at, fresh] = line_of.emplace(record, line_number); !fresh) {
+            throw fail("record " + std::to_string(record) + " given twice (first on line " +
+                       std::to_string(at->second) + ")");
+        }
+        table[record] = {lon, lat};
+    }
+    if (table.empty()) {
+        throw coordinates_error(name + " holds no coordinates");
+    }
+    return table;
+}
+
+coordinate_table read_coordinates(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw coordinates_error("cannot open the coordinates file " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw coordinates_error("cannot read the coordinates file " + path);
+    return parse_coordinates(text.str(), path);
+}
+
+std::string records_without_coordinates(const coordinate_table& table,
+                                        const std::vector<std::int32_t>& records,
+                                        const std::string& name) {
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::int32_t> without;
+    for (std::int32_t record : records)
+        if (table.count(record) == 0) without.push_back(record);
+    if (without.empty()) return {};
+    std::string text = name + " has no coordinates for " + std::to_string(without.size()) +
+                       " of the study's " + std::to_string(records.size()) + " records: ";
+    for (std::size_t i = 0; i < without.size() && i < kNamed; ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(without[i]);
+    if (without.size() > kNamed) text += ", ...";
+    return text;
+}
+
+std::string shortest_text(double value) {
+    char text[64];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    (void)error;  // 64 characters hold every double
+    return std::string(text, end);
+}
+
+std::string coordinates_csv(const coordinate_table& table) {
+    std::string text = "record,lon,lat\n";
+    for (const auto& [record, point] : table)
+        text += std::to_string(record) + "," + shortest_text(point.lon) + "," +
+                shortest_text(point.lat) + "\n";
+    return text;
+}
+
+}  // namespace calver::study

@@ -1,0 +1,59 @@
+#pragma once
+// Skill through time. A nested reconstruction uses, in year y, the model with
+// the latest first year that is not after y; from the models in use follow,
+// year by year, how many records have a model in use and how many of those
+// have a median, or a 5th percentile, above 0.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/statistics.hpp"
+
+namespace calver::study {
+
+struct year_range {
+    std::int32_t first = 0, last = 0;
+};
+
+// The most years a range may span: every year costs a slice of study.nc.
+inline constexpr std::int32_t kMostYears = 20000;
+
+// Parses "FIRST:LAST" (FIRST <= LAST, at most kMostYears years). Throws
+// std::invalid_argument with a sentence for the user.
+year_range parse_year_range(const std::string& text);
+
+// For each year of `years`, the position (from 0) of the model in use, or -1
+// before the earliest model; `first_years` gives each model's first year
+// (nothing for one whose year could not be read). Of two models with the same
+// first year the later one is in use.
+std::vector<int> models_in_use(const std::vector<std::optional<std::int32_t>>& first_years,
+                               year_range years);
+
+// Counts, for every year of a range and every statistic, the records with a
+// model in use and those whose model's median and 5th percentile are above 0.
+class skill_by_year {
+  public:
+    explicit skill_by_year(year_range years);
+
+    // One record: the model in use in each year (models_in_use), and each
+    // model's 18 values (for statistic s, 3s the median and 3s+1 the 5th
+    // percentile).
+    void add(const std::vector<int>& in_use,
+             const std::vector<std::array<float, 3 * app::kStatistics>>& values);
+
+    // study_skill_by_year.csv: year,statistic,records,median_above_0,p05_above_0.
+    std::string csv_text() const;
+
+  private:
+    struct counts {
+        std::int64_t median_above = 0, p05_above = 0;
+    };
+    year_range years_;
+    std::vector<std::int64_t> records_;                            // per year
+    std::vector<std::array<counts, app::kStatistics>> statistics_;  // per year
+};
+
+}  // namespace calver::study

@@ -1,0 +1,293 @@
+#include "study/study_files.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "study/coordinates.hpp"
+#include "study/skill_through_time.hpp"
+#include "study/study_netcdf.hpp"
+#include "study/summary_values.hpp"
+
+namespace calver::study {
+namespace {
+
+// What the study files need to know before their first row: the most models
+// of any record and the range of the models' first years.
+struct study_extent {
+    std::size_t models = 0;
+    std::optional<year_range> first_years;
+};
+
+study_extent extent_of(const study_dir& dir, const std::set<std::int32_t>& completed) {
+    study_extent extent;
+    for (std::int32_t record : completed) {
+        const std::vector<model_summary> models = parse_summary(dir.read_summary(record));
+        extent.models = std::max(extent.models, models.size());
+        for (const model_summary& model : models) {
+            if (!model.first_year) continue;
+            if (!extent.first_years) extent.first_years = year_range{*model.first_year, *model.first_year};
+            extent.first_years->first = std::min(extent.first_years->first, *model.first_year);
+            extent.first_years->last = std::max(extent.first_years->last, *model.first_year);
+        }
+    }
+    return extent;
+}
+
+std::optional<year_range> years_of(const study_dir& dir, const study_extent& extent) {
+    if (auto kept = dir.kept_years()) return kept;
+    if (!extent.first_years) return std::nullopt;
+    year_range years = *extent.first_years;
+    // A study whose models begin further apart than a range can hold keeps
+    // its latest years, where most records have a model in use.
+    if (static_cast<std::int64_t>(years.last) - years.first >= kMostYears)
+        years.first = years.last - kMostYears + 1;
+    return years;
+}
+
+std::string place_fields(const std::optional<coordinate_table>& coordinates,
+                         std::int32_t record) {
+    if (!coordinates) return {};
+    auto at = coordinates->find(record);
+    if (at == coordinates->end()) return ",,";
+    return "," + shortest_text(at->second.lon) + "," + shortest_text(at->second.lat);
+}
+
+// The status rows: every record once, in order, those the run files hold and
+// any other that has an outcome (a record named alone that no run file holds
+// fails).
+status_counts write_status_rows(study_dir::replacement& out, const std::vector<std::int32_t>& held,
+                                const std::map<std::int32_t, int>& models_of,
+                                const std::map<std::int32_t, failed_record>& failed) {
+    std::set<std::int32_t> rows(held.begin(), held.end());
+    for (const auto& entry : models_of)
+        rows.insert(entry.first);
+    for (const auto& entry : failed)
+        rows.insert(entry.first);
+
+    out.put("record,status,models,message\n");
+    status_counts counts;
+    for (std::int32_t record : rows) {
+        if (auto done = models_of.find(record); done != models_of.end()) {
+            ++counts.ok;
+            out.put(std::to_string(record) + ",ok," + std::to_string(done->second) + ",\n");
+        } else if (auto failure = failed.find(record); failure != failed.end()) {
+            ++counts.failed;
+            const failed_record& f = failure->second;
+            out.put(std::to_string(record) + ",failed," +
+                    (f.models < 0 ? "" : std::to_string(f.models)) + "," + csv_field(f.message) +
+                    "\n");
+        } else {
+            ++counts.missing;
+            out.put(std::to_string(record) + ",missing,,\n");
+        }
+    }
+    return counts;
+}
+
+// What study.nc is made of.
+struct netcdf_contents {
+    netcdf_shape shape;
+    netcdf_provenance provenance;
+    const std::set<std::int32_t>* records = nullptr;
+    const coordinate_table* coordinates = nullptr;  // null without coordinates
+};
+
+void write_netcdf(const study_dir& dir, const std::string& path, const netcdf_contents& contents) {
+    study_netcdf file(path, contents.shape, contents.provenance);
+    const grid_point unknown{std::nan(""), std::nan("")};
+    for (std::int32_t record : *contents.records) {
+        const std::vector<model_summary> models = parse_summary(dir.read_summary(record));
+        std::vector<std::optional<std::int32_t>> first_years;
+        for (const model_summary& model : models)
+            first_years.push_back(model.first_year);
+        const grid_point* place = nullptr;
+        if (contents.coordinates != nullptr) {
+            auto at = contents.coordinates->find(record);
+            place = at != contents.coordinates->end() ? &at->second : &unknown;
+        }
+        file.add(record, place, models, models_in_use(first_years, contents.shape.years));
+    }
+    file.close();
+}
+
+// study.nc, written by a child process under a temporary name while this one
+// writes the CSV files, and put in place with them. The HDF5 library beneath
+// netCDF cannot be trusted after a failed write (a full disk leaves a file it
+// crashes on at exit), so it never runs in this process.
+class netcdf_process {
+  public:
+    netcdf_process(study_dir& dir, const netcdf_contents& contents)
+        : dir_(dir), temporary_(dir.temporary_name(kNetcdfName)) {
+        int pipe_ends[2];
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
+            throw std::runtime_error(std::string("cannot start writing ") + kNetcdfName);
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ < 0) {
+            ::close(pipe_ends[0]);
+            ::close(pipe_ends[1]);
+            throw std::runtime_error(std::string("cannot start writing ") + kNetcdfName);
+        }
+        if (pid_ == 0) {
+            ::close(pipe_ends[0]);
+            std::string message;
+            try {
+                write_netcdf(dir, dir.path() + "/" + temporary_, contents);
+                ::_exit(0);
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+            ::write(pipe_ends[1], message.data(), message.size());
+            ::_exit(1);
+        }
+        ::close(pipe_ends[1]);
+        message_fd_ = pipe_ends[0];
+    }
+    ~netcdf_process() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            wait_for_child();
+        }
+        if (message_fd_ >= 0) ::close(message_fd_);
+        if (!done_) ::unlinkat(dir_.descriptor(), temporary_.c_str(), 0);
+    }
+    netcdf_process(const netcdf_process&) = delete;
+    netcdf_process& operator=(const netcdf_process&) = delete;
+
+    // Waits for the file; throws std::runtime_error when it was not written.
+    void finish() {
+        std::string message;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(message_fd_, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            message.append(buffer, static_cast<std::size_t>(n));
+        }
+        const int status = wait_for_child();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        if (message.empty()) {
+            message = std::string("cannot write ") + kNetcdfName + ": its writer " +
+                      (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                           : "failed");
+        }
+        throw std::runtime_error(message);
+    }
+
+    void commit() {
+        if (::renameat(dir_.descriptor(), temporary_.c_str(), dir_.descriptor(), kNetcdfName) != 0)
+            throw std::runtime_error(std::string("cannot replace ") + kNetcdfName + ": " +
+                                     std::strerror(errno));
+        done_ = true;
+    }
+
+  private:
+    int wait_for_child() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+    study_dir& dir_;
+    std::string temporary_;
+    pid_t pid_ = -1;
+    int message_fd_ = -1;
+    bool done_ = false;
+};
+
+std::string utc_now() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+}  // namespace
+
+status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
+                                const study_provenance& provenance,
+                                const std::map<std::int32_t, failed_record>& unkept) {
+    const std::set<std::int32_t> completed = dir.completed_records();
+    std::map<std::int32_t, failed_record> failed = dir.failures();
+    for (const auto& [record, failure] : unkept)
+        failed.insert({record, failure});
+    const std::optional<coordinate_table> coordinates = dir.kept_coordinates();
+    const study_extent extent = extent_of(dir, completed);
+    const std::optional<year_range> years = years_of(dir, extent);
+
+    study_dir::replacement summary_csv(dir, kSummaryCsv);
+    summary_csv.put(coordinates ? "record,lon,lat,model,first_year,statistic,median,p05,p95\n"
+                                : "record,model,first_year,statistic,median,p05,p95\n");
+    std::optional<skill_by_year> skill;
+    if (years) skill.emplace(*years);
+    std::optional<netcdf_process> netcdf;
+    if (netcdf_built() && !completed.empty() && extent.models > 0 && years) {
+        netcdf_contents contents;
+        contents.shape.records = completed.size();
+        contents.shape.models = extent.models;
+        contents.shape.coordinates = coordinates.has_value();
+        contents.shape.years = *years;
+        contents.provenance.title =
+            "Calibration and verification skill over 2400 replicates, per record: " +
+            provenance.list_file;
+        contents.provenance.source = "calver_study " CALVER_VERSION;
+        contents.provenance.history = utc_now() + ": " + provenance.command;
+        contents.records = &completed;
+        contents.coordinates = coordinates ? &*coordinates : nullptr;
+        netcdf.emplace(dir, contents);
+    }
+
+    std::map<std::int32_t, int> models_of;
+    for (std::int32_t record : completed) {
+        const std::vector<model_summary> models = parse_summary(dir.read_summary(record));
+        models_of[record] = static_cast<int>(models.size());
+        summary_csv.put(summary_csv_rows(record, place_fields(coordinates, record), models));
+        if (!years) continue;
+        std::vector<std::optional<std::int32_t>> first_years;
+        std::vector<std::array<float, app::kSummaryValues>> values;
+        for (const model_summary& model : models) {
+            first_years.push_back(model.first_year);
+            values.push_back(model.value);
+        }
+        skill->add(models_in_use(first_years, *years), values);
+    }
+
+    study_dir::replacement status_csv(dir, kStatusCsv);
+    const status_counts counts = write_status_rows(status_csv, held, models_of, failed);
+    study_dir::replacement skill_csv(dir, kSkillByYearCsv);
+    skill_csv.put(skill ? skill->csv_text()
+                        : skill_by_year(year_range{0, -1}).csv_text());
+
+    for (const auto& [record, failure] : failed) {
+        // Completed since it failed; a run stopped between the two left this.
+        if (completed.count(record) != 0) dir.forget_failure(record);
+    }
+    if (netcdf) netcdf->finish();
+    summary_csv.commit();
+    status_csv.commit();
+    skill_csv.commit();
+    if (netcdf) {
+        netcdf->commit();
+    } else {
+        // A study.nc of earlier results would no longer describe the folder.
+        ::unlinkat(dir.descriptor(), kNetcdfName, 0);
+    }
+    return counts;
+}
+
+}  // namespace calver::study

@@ -1,0 +1,45 @@
+#pragma once
+// The files that describe a whole study, beside its record folders, and their
+// writing: study_summary.csv, study_status.csv, study_skill_by_year.csv and,
+// where the netCDF-C library was built in, study.nc. They are rebuilt from
+// what the folder holds at the end of every run and by --collect.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "study/study_dir.hpp"
+
+namespace calver::study {
+
+inline constexpr const char* kSummaryCsv = "study_summary.csv";
+inline constexpr const char* kStatusCsv = "study_status.csv";
+inline constexpr const char* kSkillByYearCsv = "study_skill_by_year.csv";
+inline constexpr const char* kNetcdfName = "study.nc";
+// Kept with the study for every writing of the files above.
+inline constexpr const char* kCoordinatesName = "coordinates.csv";
+inline constexpr const char* kYearsName = "years.txt";
+
+struct status_counts {
+    std::int64_t ok = 0, failed = 0, missing = 0;
+    bool complete() const { return failed == 0 && missing == 0; }
+};
+
+// Where the files come from, for the netCDF file's global attributes.
+struct study_provenance {
+    std::string list_file;
+    std::string command;  // the command line that writes them
+};
+
+// Rewrites the study's files from what `dir` holds: a status row for every
+// record in `held` (those the run files hold: ok, failed, or missing when not
+// summarised yet) and for every other record that completed or failed;
+// `unkept` adds failures that could not be kept in the folder. Throws
+// std::runtime_error when a file cannot be written; the files are replaced
+// together at the end, so none is left half written.
+status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
+                                const study_provenance& provenance,
+                                const std::map<std::int32_t, failed_record>& unkept = {});
+
+}  // namespace calver::study

@@ -1,0 +1,355 @@
+#include "study/study_netcdf.hpp"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace calver::study {
+namespace {
+
+// zlib level 1 after the byte shuffle: the values repeat along years and
+// neighbouring records, so a higher level buys little and costs time.
+constexpr int kDeflateLevel = 1;
+// Chunks: a block of records with all their models (one record's values and
+// one model's map both come from few chunks), and up to 64 years of it for
+// the variables through time. A block is written whole, so the library never
+// has to hold a partly written chunk.
+constexpr std::size_t kMostRecordsPerChunk = 512;
+constexpr std::size_t kYearsPerChunk = 64;
+constexpr std::size_t kChunkValues = std::size_t{1} << 20;
+
+constexpr std::array<double, 3> kQuantiles = {0.05, 0.5, 0.95};
+// Quantile k of statistic s sits at 3s + k of a model's values, as the
+// summary prints them: median, 5th, 95th percentile.
+constexpr std::array<std::size_t, 3> kPlaceOfQuantile = {1, 0, 2};
+
+constexpr const char* kPercentileRule =
+    "Of a model's 2400 replicate values sorted ascending (positions from 1), 0.05 is the "
+    "value at position 119, 0.5 the mean of the values at positions 1200 and 1201, and 0.95 "
+    "the value at position 2280. This differs from the defaults of numpy.quantile and of R's "
+    "quantile() (type 7), which interpolate linearly: the 5th percentile of 2400 values between "
+    "positions 120 and 121, the 95th between 2280 and 2281.";
+
+void check(int status, const std::string& what) {
+    if (status == NC_NOERR) {
+        errno = 0;
+        return;
+    }
+    std::string reason = nc_strerror(status);
+    // HDF5 reports a failed write as its own error; the system's reason
+    // (a full disk, say) is what the user can act on.
+    if (status == NC_EHDFERR && errno != 0) reason += " (" + std::string(std::strerror(errno)) + ")";
+    throw std::runtime_error("cannot write study.nc (" + what + "): " + reason);
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+bool netcdf_built() {
+    return true;
+}
+
+class study_netcdf::detail {
+  public:
+    detail(const std::string& path, const netcdf_shape& shape, const netcdf_provenance& provenance)
+        : shape_(shape),
+          years_(static_cast<std::size_t>(shape.years.last - shape.years.first + 1)),
+          block_(std::clamp(kChunkValues / years_, std::size_t{16}, kMostRecordsPerChunk)) {
+        block_ = std::min(block_, shape.records);
+        errno = 0;
+        check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
+        open_ = true;
+        try {
+            define(provenance);
+            check(nc_enddef(id_), "define");
+        } catch (...) {
+            nc_close(id_);  // no destructor runs for a constructor that throws
+            throw;
+        }
+    }
+    ~detail() {
+        if (open_) nc_close(id_);
+    }
+
+    void add(std::int32_t record, const grid_point* place, const std::vector<model_summary>& models,
+             const std::vector<int>& in_use) {
+        pending& p = block_records_.emplace_back();
+        p.record = record;
+        if (place != nullptr) p.place = *place;
+        p.first_years.reserve(models.size());
+        p.values.reserve(models.size());
+        // No more models than the file was made for, even if a record was
+        // redone with more since they were counted.
+        const std::size_t kept = std::min(models.size(), shape_.models);
+        for (std::size_t m = 0; m < kept; ++m) {
+            p.first_years.push_back(models[m].first_year ? *models[m].first_year : NC_FILL_INT);
+            p.values.push_back(models[m].value);
+        }
+        p.in_use.assign(years_, -1);
+        for (std::size_t y = 0; y < years_ && y < in_use.size(); ++y)
+            if (in_use[y] >= 0 && static_cast<std::size_t>(in_use[y]) < kept) p.in_use[y] = in_use[y];
+        if (block_records_.size() == block_) flush();
+    }
+
+    void close() {
+        if (!block_records_.empty()) flush();
+        if (written_ != shape_.records) {
+            throw std::runtime_error("cannot write study.nc: " + std::to_string(written_) +
+                                     " records written of " + std::to_string(shape_.records));
+        }
+        open_ = false;
+        check(nc_close(id_), "close");
+    }
+
+  private:
+    struct pending {
+        std::int32_t record = 0;
+        grid_point place;
+        std::vector<int> first_years;
+        std::vector<std::array<float, app::kSummaryValues>> values;
+        std::vector<int> in_use;
+    };
+
+    void text_attribute(int var, const char* name, const std::string& value) {
+        check(nc_put_att_text(id_, var, name, value.size(), value.c_str()), name);
+    }
+
+    int variable(const char* name, nc_type type, std::vector<int> dims,
+                 std::vector<std::size_t> chunks = {}) {
+        int var = 0;
+        check(nc_def_var(id_, name, type, static_cast<int>(dims.size()), dims.data(), &var), name);
+        if (!chunks.empty()) {
+            check(nc_def_var_chunking(id_, var, NC_CHUNKED, chunks.data()), name);
+            check(nc_def_var_deflate(id_, var, 1, 1, kDeflateLevel), name);
+        }
+        return var;
+    }
+
+    void fill(int var, const void* value) { check(nc_def_var_fill(id_, var, 0, value), "fill"); }
+
+    void define(const netcdf_provenance& provenance) {
+        const std::size_t models = shape_.models;
+        const std::size_t years_chunk = std::min(years_, kYearsPerChunk);
+        int record_dim = 0, model_dim = 0, quantile_dim = 0, year_dim = 0;
+        check(nc_def_dim(id_, "record", shape_.records, &record_dim), "record");
+        check(nc_def_dim(id_, "model", models, &model_dim), "model");
+        check(nc_def_dim(id_, "quantile", kQuantiles.size(), &quantile_dim), "quantile");
+        check(nc_def_dim(id_, "year", years_, &year_dim), "year");
+
+        text_attribute(NC_GLOBAL, "Conventions", "CF-1.8");
+        text_attribute(NC_GLOBAL, "title", provenance.title);
+        text_attribute(NC_GLOBAL, "source", provenance.source);
+        text_attribute(NC_GLOBAL, "history", provenance.history);
+        const int replicates = 2400;
+        check(nc_put_att_int(id_, NC_GLOBAL, "replicates", NC_INT, 1, &replicates), "replicates");
+        text_attribute(NC_GLOBAL, "comment",
+                       "For every record (grid point) and model of a nested reconstruction, the "
+                       "median and the 5th and 95th percentile over 2400 replicates of each "
+                       "calibration and verification statistic, exactly as the record's summary "
+                       "file prints them (three decimals). Records that failed are not here; "
+                       "see study_status.csv.");
+
+        record_var_ = variable("record", NC_INT, {record_dim});
+        text_attribute(record_var_, "long_name", "record number");
+        text_attribute(record_var_, "comment",
+                       "the record's number in columns 1-6 (GPT) of the run statistics files");
+        model_var_ = variable("model", NC_INT, {model_dim});
+        text_attribute(model_var_, "long_name", "model position");
+        text_attribute(model_var_, "comment",
+                       "the model's line in the record's summary file, from 1; records with fewer "
+                       "models hold fill values beyond their last");
+        quantile_var_ = variable("quantile", NC_DOUBLE, {quantile_dim});
+        text_attribute(quantile_var_, "long_name", "quantile over the replicates");
+        text_attribute(quantile_var_, "comment", kPercentileRule);
+        year_var_ = variable("year", NC_INT, {year_dim});
+        text_attribute(year_var_, "long_name", "year");
+        text_attribute(year_var_, "comment",
+                       "a plain year number as the run files write them (year 0 and negative "
+                       "years occur), not a CF time");
+
+        std::string coordinates;
+        if (shape_.coordinates) {
+            coordinates = "lon lat";
+            lon_var_ = variable("lon", NC_DOUBLE, {record_dim});
+            text_attribute(lon_var_, "standard_name", "longitude");
+            text_attribute(lon_var_, "long_name", "longitude");
+            text_attribute(lon_var_, "units", "degrees_east");
+            lat_var_ = variable("lat", NC_DOUBLE, {record_dim});
+            text_attribute(lat_var_, "standard_name", "latitude");
+            text_attribute(lat_var_, "long_name", "latitude");
+            text_attribute(lat_var_, "units", "degrees_north");
+        }
+
+        const int fill_int = NC_FILL_INT;
+        const float fill_float = NC_FILL_FLOAT;
+        first_year_var_ =
+            variable("first_year", NC_INT, {record_dim, model_dim}, {block_, models});
+        fill(first_year_var_, &fill_int);
+        text_attribute(first_year_var_, "long_name", "first year of the model");
+        text_attribute(first_year_var_, "comment",
+                       "a plain year number as the run files write it, not a CF time");
+        if (!coordinates.empty()) text_attribute(first_year_var_, "coordinates", coordinates);
+
+        for (std::size_t s = 0; s < app::kStatistics; ++s) {
+            const std::string name = lower(app::kStatisticNames[s]);
+            const std::string long_name(app::kStatisticLongNames[s]);
+            statistic_vars_[s] = variable(name.c_str(), NC_FLOAT,
+                                          {record_dim, model_dim, quantile_dim}, {block_, models, 3});
+            fill(statistic_vars_[s], &fill_float);
+            text_attribute(statistic_vars_[s], "long_name", long_name);
+            text_attribute(statistic_vars_[s], "units", "1");
+            if (!coordinates.empty())
+                text_attribute(statistic_vars_[s], "coordinates", coordinates);
+        }
+
+        model_in_use_var_ = variable("model_in_use", NC_INT, {year_dim, record_dim},
+                                     {years_chunk, block_});
+        fill(model_in_use_var_, &fill_int);
+        text_attribute(model_in_use_var_, "long_name", "model in use");
+        text_attribute(model_in_use_var_, "comment",
+                       "the position of the model the reconstruction uses in the year: the one "
+                       "with the latest first year that is not after it; fill before the "
+                       "record's earliest model");
+        if (!coordinates.empty()) text_attribute(model_in_use_var_, "coordinates", coordinates);
+        for (std::size_t s = 0; s < app::kStatistics; ++s) {
+            const std::string name = lower(app::kStatisticNames[s]) + "_in_use";
+            in_use_vars_[s] = variable(name.c_str(), NC_FLOAT, {year_dim, record_dim, quantile_dim},
+                                       {years_chunk, block_, 3});
+            fill(in_use_vars_[s], &fill_float);
+            text_attribute(in_use_vars_[s], "long_name",
+                           std::string(app::kStatisticLongNames[s]) + " of the model in use");
+            text_attribute(in_use_vars_[s], "units", "1");
+            if (!coordinates.empty()) text_attribute(in_use_vars_[s], "coordinates", coordinates);
+        }
+    }
+
+    void write_axes() {
+        std::vector<int> models(shape_.models);
+        for (std::size_t m = 0; m < models.size(); ++m)
+            models[m] = static_cast<int>(m + 1);
+        check(nc_put_var_int(id_, model_var_, models.data()), "model");
+        check(nc_put_var_double(id_, quantile_var_, kQuantiles.data()), "quantile");
+        std::vector<int> years(years_);
+        for (std::size_t y = 0; y < years_; ++y)
+            years[y] = static_cast<int>(shape_.years.first + static_cast<std::int64_t>(y));
+        check(nc_put_var_int(id_, year_var_, years.data()), "year");
+    }
+
+    void flush() {
+        if (written_ == 0) write_axes();
+        const std::size_t n = block_records_.size();
+        const std::size_t models = shape_.models;
+        if (written_ + n > shape_.records) {
+            throw std::runtime_error("cannot write study.nc: more records than announced");
+        }
+        const std::size_t r0 = written_;
+
+        std::vector<int> ints(n);
+        std::vector<double> lons(n), lats(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            ints[i] = block_records_[i].record;
+            lons[i] = block_records_[i].place.lon;
+            lats[i] = block_records_[i].place.lat;
+        }
+        const std::size_t start1[] = {r0};
+        const std::size_t count1[] = {n};
+        check(nc_put_vara_int(id_, record_var_, start1, count1, ints.data()), "record");
+        if (shape_.coordinates) {
+            check(nc_put_vara_double(id_, lon_var_, start1, count1, lons.data()), "lon");
+            check(nc_put_vara_double(id_, lat_var_, start1, count1, lats.data()), "lat");
+        }
+
+        ints.assign(n * models, NC_FILL_INT);
+        for (std::size_t i = 0; i < n; ++i)
+            std::copy(block_records_[i].first_years.begin(), block_records_[i].first_years.end(),
+                      ints.begin() + static_cast<std::ptrdiff_t>(i * models));
+        const std::size_t start2[] = {r0, 0};
+        const std::size_t count2[] = {n, models};
+        check(nc_put_vara_int(id_, first_year_var_, start2, count2, ints.data()), "first_year");
+
+        std::vector<float> floats;
+        const std::size_t start3[] = {r0, 0, 0};
+        const std::size_t count3[] = {n, models, 3};
+        for (std::size_t s = 0; s < app::kStatistics; ++s) {
+            floats.assign(n * models * 3, NC_FILL_FLOAT);
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto& values = block_records_[i].values;
+                for (std::size_t m = 0; m < values.size(); ++m)
+                    for (std::size_t k = 0; k < 3; ++k)
+                        floats[(i * models + m) * 3 + k] = values[m][3 * s + kPlaceOfQuantile[k]];
+            }
+            check(nc_put_vara_float(id_, statistic_vars_[s], start3, count3, floats.data()),
+                  std::string(app::kStatisticNames[s]));
+        }
+
+        for (std::size_t y0 = 0; y0 < years_; y0 += kYearsPerChunk) {
+            const std::size_t ny = std::min(kYearsPerChunk, years_ - y0);
+            ints.assign(ny * n, NC_FILL_INT);
+            for (std::size_t y = 0; y < ny; ++y)
+                for (std::size_t i = 0; i < n; ++i) {
+                    const int m = block_records_[i].in_use[y0 + y];
+                    if (m >= 0) ints[y * n + i] = m + 1;
+                }
+            const std::size_t start_y2[] = {y0, r0};
+            const std::size_t count_y2[] = {ny, n};
+            check(nc_put_vara_int(id_, model_in_use_var_, start_y2, count_y2, ints.data()),
+                  "model_in_use");
+            const std::size_t start_y3[] = {y0, r0, 0};
+            const std::size_t count_y3[] = {ny, n, 3};
+            for (std::size_t s = 0; s < app::kStatistics; ++s) {
+                floats.assign(ny * n * 3, NC_FILL_FLOAT);
+                for (std::size_t y = 0; y < ny; ++y)
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const int m = block_records_[i].in_use[y0 + y];
+                        if (m < 0) continue;
+                        const auto& values = block_records_[i].values[static_cast<std::size_t>(m)];
+                        for (std::size_t k = 0; k < 3; ++k)
+                            floats[(y * n + i) * 3 + k] = values[3 * s + kPlaceOfQuantile[k]];
+                    }
+                check(nc_put_vara_float(id_, in_use_vars_[s], start_y3, count_y3, floats.data()),
+                      std::string(app::kStatisticNames[s]) + "_in_use");
+            }
+        }
+        written_ += n;
+        block_records_.clear();
+    }
+
+    netcdf_shape shape_;
+    std::size_t years_;
+    std::size_t block_;
+    int id_ = -1;
+    bool open_ = false;
+    std::size_t written_ = 0;
+    std::vector<pending> block_records_;
+    int record_var_ = 0, model_var_ = 0, quantile_var_ = 0, year_var_ = 0;
+    int lon_var_ = 0, lat_var_ = 0, first_year_var_ = 0, model_in_use_var_ = 0;
+    std::array<int, app::kStatistics> statistic_vars_{}, in_use_vars_{};
+};
+
+study_netcdf::study_netcdf(const std::string& path, const netcdf_shape& shape,
+                           const netcdf_provenance& provenance)
+    : detail_(std::make_unique<detail>(path, shape, provenance)) {}
+
+study_netcdf::~study_netcdf() = default;
+
+void study_netcdf::add(std::int32_t record, const grid_point* place,
+                       const std::vector<model_summary>& models, const std::vector<int>& in_use) {
+    detail_->add(record, place, models, in_use);
+}
+
+void study_netcdf::close() {
+    detail_->close();
+}
+
+}  // namespace calver::study

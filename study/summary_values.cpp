@@ -1,0 +1,91 @@
+#include "study/summary_values.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <string_view>
+
+namespace calver::study {
+namespace {
+
+std::string trimmed(std::string_view text) {
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The float nearest the printed decimal, as any reader of the text gets it.
+float value_of(const std::string& text) {
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size())
+        return std::numeric_limits<float>::quiet_NaN();
+    return value;
+}
+
+std::optional<std::int32_t> year_of(const std::string& text) {
+    std::int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::vector<model_summary> parse_summary(const std::string& summary) {
+    std::vector<model_summary> models;
+    std::istringstream lines(summary);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        model_summary model;
+        model.year = trimmed(std::string_view(line).substr(0, app::kSummaryYearWidth));
+        model.first_year = year_of(model.year);
+        for (std::size_t k = 0; k < app::kSummaryValues; ++k) {
+            const std::size_t at = app::kSummaryYearWidth + app::kSummaryValueWidth * k;
+            model.text[k] = at < line.size()
+                                ? trimmed(std::string_view(line).substr(at, app::kSummaryValueWidth))
+                                : std::string();
+            model.value[k] = value_of(model.text[k]);
+        }
+        models.push_back(std::move(model));
+    }
+    return models;
+}
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string summary_csv_rows(std::int32_t record, const std::string& place,
+                             const std::vector<model_summary>& models) {
+    std::string rows;
+    const std::string lead = std::to_string(record) + place + ",";
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        const model_summary& model = models[m];
+        const std::string model_lead = lead + std::to_string(m + 1) + "," + csv_field(model.year);
+        for (std::size_t s = 0; s < app::kStatistics; ++s) {
+            rows += model_lead;
+            rows += ',';
+            rows += app::kStatisticNames[s];
+            for (std::size_t k = 0; k < 3; ++k) {
+                rows += ',';
+                rows += csv_field(model.text[3 * s + k]);
+            }
+            rows += '\n';
+        }
+    }
+    return rows;
+}
+
+}  // namespace calver::study
