@@ -51,6 +51,17 @@ std::optional<double> number_of(std::string_view field) {
     return value;
 }
 
+// A column name of a header line: a word, not a number (nor "nan" or "inf").
+bool is_name(std::string_view field) {
+    if (field.empty()) return false;
+    const auto first = static_cast<unsigned char>(field.front());
+    if (!std::isalpha(first) && first != '_' && first != '"') return false;
+    std::string text(field);
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end != text.c_str() + text.size();
+}
+
 std::optional<std::int32_t> record_of(std::string_view field) {
     std::int32_t value = 0;
     const char* first = field.data();
@@ -101,6 +112,8 @@ column_places places_for(std::size_t count, const std::vector<std::string_view>*
     std::optional<std::size_t> lon, lat;
     for (std::size_t i = 0; i < names->size(); ++i) {
         std::string name = lower((*names)[i]);
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
         if (name == "lon" || name == "longitude" || name == "long" || name == "x") lon = i;
         if (name == "lat" || name == "latitude" || name == "y") lat = i;
     }
@@ -143,7 +156,10 @@ coordinate_table parse_coordinates(std::string_view text, const std::string& nam
         for (std::string_view field : *fields)
             numbers = numbers && number_of(field).has_value();
         if (!numbers) {
-            if (form == 0 && !header && (fields->size() == 2 || fields->size() == 3)) {
+            bool names = true;
+            for (std::string_view field : *fields)
+                names = names && is_name(field);
+            if (names && form == 0 && !header && (fields->size() == 2 || fields->size() == 3)) {
                 header = fields;  // a line of column names before the first values
                 blank_line = 0;
                 continue;
@@ -162,8 +178,8 @@ coordinate_table parse_coordinates(std::string_view text, const std::string& nam
             form = fields->size();
             places = places_for(form, header ? &*header : nullptr);
         } else if (fields->size() != form) {
-            throw fail("expected " + std::to_string(form) + " fields as on the lines before, found " +
-                       std::to_string(fields->size()));
+            throw fail("expected " + std::to_string(form) +
+                       " fields as on the lines before, found " + std::to_string(fields->size()));
         }
         if (form == 2 && blank_line != 0) {
             throw coordinates_error(name + ", line " + std::to_string(blank_line) +

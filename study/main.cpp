@@ -59,9 +59,9 @@ std::string command_line(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         std::string word = argv[i];
         if (i > 0) line += ' ';
-        if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU"
-                                                    "VWXYZ0123456789-_./:,=+%@") ==
-                                 std::string::npos) {
+        if (!word.empty() &&
+            word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU"
+                                   "VWXYZ0123456789-_./:,=+%@") == std::string::npos) {
             line += word;
             continue;
         }

@@ -19,8 +19,8 @@ std::optional<std::int32_t> year_of(std::string_view text) {
 
 year_range parse_year_range(const std::string& text) {
     const std::size_t colon = text.find(':');
-    const std::string usage = "--years wants FIRST:LAST, two years such as 1000:2000, not '" +
-                              text + "'";
+    const std::string usage =
+        "--years wants FIRST:LAST, two years such as 1000:2000, not '" + text + "'";
     if (colon == std::string::npos) throw std::invalid_argument(usage);
     auto first = year_of(std::string_view(text).substr(0, colon));
     auto last = year_of(std::string_view(text).substr(colon + 1));

@@ -52,7 +52,7 @@ class skill_by_year {
         std::int64_t median_above = 0, p05_above = 0;
     };
     year_range years_;
-    std::vector<std::int64_t> records_;                            // per year
+    std::vector<std::int64_t> records_;                             // per year
     std::vector<std::array<counts, app::kStatistics>> statistics_;  // per year
 };
 

@@ -37,7 +37,8 @@ study_extent extent_of(const study_dir& dir, const std::set<std::int32_t>& compl
         extent.models = std::max(extent.models, models.size());
         for (const model_summary& model : models) {
             if (!model.first_year) continue;
-            if (!extent.first_years) extent.first_years = year_range{*model.first_year, *model.first_year};
+            if (!extent.first_years)
+                extent.first_years = year_range{*model.first_year, *model.first_year};
             extent.first_years->first = std::min(extent.first_years->first, *model.first_year);
             extent.first_years->last = std::max(extent.first_years->last, *model.first_year);
         }
@@ -56,8 +57,7 @@ std::optional<year_range> years_of(const study_dir& dir, const study_extent& ext
     return years;
 }
 
-std::string place_fields(const std::optional<coordinate_table>& coordinates,
-                         std::int32_t record) {
+std::string place_fields(const std::optional<coordinate_table>& coordinates, std::int32_t record) {
     if (!coordinates) return {};
     auto at = coordinates->find(record);
     if (at == coordinates->end()) return ",,";
@@ -270,8 +270,7 @@ status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>&
     study_dir::replacement status_csv(dir, kStatusCsv);
     const status_counts counts = write_status_rows(status_csv, held, models_of, failed);
     study_dir::replacement skill_csv(dir, kSkillByYearCsv);
-    skill_csv.put(skill ? skill->csv_text()
-                        : skill_by_year(year_range{0, -1}).csv_text());
+    skill_csv.put(skill ? skill->csv_text() : skill_by_year(year_range{0, -1}).csv_text());
 
     for (const auto& [record, failure] : failed) {
         // Completed since it failed; a run stopped between the two left this.

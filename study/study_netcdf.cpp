@@ -43,7 +43,8 @@ void check(int status, const std::string& what) {
     std::string reason = nc_strerror(status);
     // HDF5 reports a failed write as its own error; the system's reason
     // (a full disk, say) is what the user can act on.
-    if (status == NC_EHDFERR && errno != 0) reason += " (" + std::string(std::strerror(errno)) + ")";
+    if (status == NC_EHDFERR && errno != 0)
+        reason += " (" + std::string(std::strerror(errno)) + ")";
     throw std::runtime_error("cannot write study.nc (" + what + "): " + reason);
 }
 
@@ -98,7 +99,8 @@ class study_netcdf::detail {
         }
         p.in_use.assign(years_, -1);
         for (std::size_t y = 0; y < years_ && y < in_use.size(); ++y)
-            if (in_use[y] >= 0 && static_cast<std::size_t>(in_use[y]) < kept) p.in_use[y] = in_use[y];
+            if (in_use[y] >= 0 && static_cast<std::size_t>(in_use[y]) < kept)
+                p.in_use[y] = in_use[y];
         if (block_records_.size() == block_) flush();
     }
 
@@ -193,8 +195,7 @@ class study_netcdf::detail {
 
         const int fill_int = NC_FILL_INT;
         const float fill_float = NC_FILL_FLOAT;
-        first_year_var_ =
-            variable("first_year", NC_INT, {record_dim, model_dim}, {block_, models});
+        first_year_var_ = variable("first_year", NC_INT, {record_dim, model_dim}, {block_, models});
         fill(first_year_var_, &fill_int);
         text_attribute(first_year_var_, "long_name", "first year of the model");
         text_attribute(first_year_var_, "comment",
@@ -204,8 +205,8 @@ class study_netcdf::detail {
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
             const std::string name = lower(app::kStatisticNames[s]);
             const std::string long_name(app::kStatisticLongNames[s]);
-            statistic_vars_[s] = variable(name.c_str(), NC_FLOAT,
-                                          {record_dim, model_dim, quantile_dim}, {block_, models, 3});
+            statistic_vars_[s] = variable(
+                name.c_str(), NC_FLOAT, {record_dim, model_dim, quantile_dim}, {block_, models, 3});
             fill(statistic_vars_[s], &fill_float);
             text_attribute(statistic_vars_[s], "long_name", long_name);
             text_attribute(statistic_vars_[s], "units", "1");
@@ -213,8 +214,8 @@ class study_netcdf::detail {
                 text_attribute(statistic_vars_[s], "coordinates", coordinates);
         }
 
-        model_in_use_var_ = variable("model_in_use", NC_INT, {year_dim, record_dim},
-                                     {years_chunk, block_});
+        model_in_use_var_ =
+            variable("model_in_use", NC_INT, {year_dim, record_dim}, {years_chunk, block_});
         fill(model_in_use_var_, &fill_int);
         text_attribute(model_in_use_var_, "long_name", "model in use");
         text_attribute(model_in_use_var_, "comment",

@@ -32,7 +32,7 @@ struct study_options {
     // through time (kept too); without them, those the study keeps.
     std::string coordinates_file;
     std::optional<year_range> years;
-    std::string command;  // as typed, for the netCDF file's history
+    std::string command;                            // as typed, for the netCDF file's history
     bool progress = false;                          // a progress line on standard error
     const std::atomic<int>* stop_signal = nullptr;  // set by SIGINT or SIGTERM
 };

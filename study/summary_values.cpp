@@ -47,9 +47,10 @@ std::vector<model_summary> parse_summary(const std::string& summary) {
         model.first_year = year_of(model.year);
         for (std::size_t k = 0; k < app::kSummaryValues; ++k) {
             const std::size_t at = app::kSummaryYearWidth + app::kSummaryValueWidth * k;
-            model.text[k] = at < line.size()
-                                ? trimmed(std::string_view(line).substr(at, app::kSummaryValueWidth))
-                                : std::string();
+            model.text[k] =
+                at < line.size()
+                    ? trimmed(std::string_view(line).substr(at, app::kSummaryValueWidth))
+                    : std::string();
             model.value[k] = value_of(model.text[k]);
         }
         models.push_back(std::move(model));
