@@ -23,6 +23,7 @@ struct example_options {
     record_position position = record_position::middle;
     std::uint32_t seed = 20240611;
     std::string list_name = "calver_runs.txt";
+    std::string coords_name;  // when set, a coordinates file of the records is written too
     bool help = false;
 };
 
@@ -39,7 +40,9 @@ inline constexpr std::string_view example_usage =
     "  --record-position P      where its block stands in every file: start, middle or end\n"
     "                           (default middle)\n"
     "  --seed S                 seed of the pseudo-random values (default 20240611)\n"
-    "  --list NAME              name of the list file (default calver_runs.txt)\n";
+    "  --list NAME              name of the list file (default calver_runs.txt)\n"
+    "  --coords NAME            also write NAME, the records' places on a regular 0.5-degree\n"
+    "                           grid, as lines 'record lon lat' for calver_study --coords\n";
 
 inline std::uint64_t parse_unsigned(std::string_view option, std::string_view text,
                                     std::uint64_t low, std::uint64_t high) {
@@ -144,6 +147,9 @@ inline example_options parse_example_options(const std::vector<std::string_view>
         } else if (option == "--list") {
             options.list_name = std::string(value);
             check_list_name(options.list_name);
+        } else if (option == "--coords") {
+            options.coords_name = std::string(value);
+            check_list_name(options.coords_name);
         } else {
             throw std::invalid_argument("unknown option " + std::string(option));
         }

@@ -230,6 +230,26 @@ void write_list_file(const example_options& options) {
     list.close();
 }
 
+// The records' places: a regular grid of 0.5 degrees, as square as their
+// number allows, west to east and north to south in record order, over the
+// American Southwest where many tree-ring reconstructions lie.
+void write_coordinates_file(const example_options& options, std::vector<int> records) {
+    std::sort(records.begin(), records.end());
+    int columns = 1;
+    while (columns * columns < static_cast<int>(records.size()))
+        ++columns;
+    line_file grid(std::filesystem::path(options.folder) / options.coords_name);
+    grid.append("record lon lat");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int column = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+        char text[64];
+        std::snprintf(text, sizeof text, "%d %.1f %.1f", records[i], -112.0 + 0.5 * column,
+                      37.0 - 0.5 * row);
+        grid.append(text);
+    }
+    grid.close();
+}
+
 void make_example_runs(example_options options) {
     if (options.total_bytes) options.records = records_for_size(options, *options.total_bytes);
     for (int file = 0; file < options.files; ++file) {
@@ -243,6 +263,7 @@ void make_example_runs(example_options options) {
     for (int file = 0; file < options.files; ++file)
         writer.write_run_file(file, records);
     write_list_file(options);
+    if (!options.coords_name.empty()) write_coordinates_file(options, records);
 }
 
 }  // namespace

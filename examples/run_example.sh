@@ -10,7 +10,9 @@ set -euo pipefail
 # Debian packages the build needs: the compilers and build tools, and for the
 # figure at the end PLplot with its cairo driver, pkg-config to find it and
 # CLI11 for calver_plot's command line.
-packages=(cmake ninja-build g++ pkg-config libcli11-dev libplplot-dev plplot-driver-cairo)
+# CLI11 for calver_plot's and calver_study's command lines, netCDF-C for the study's study.nc.
+packages=(cmake ninja-build g++ pkg-config libcli11-dev libplplot-dev plplot-driver-cairo
+          libnetcdf-dev)
 
 repo_root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$repo_root/build/example"
@@ -29,7 +31,8 @@ cmake --build --preset example --target calver_summary calver_study calver_plot 
 
 rm -rf -- "$run_dir"
 mkdir -p -- "$run_dir"
-"$build_dir/examples/make_example_runs" "$run_dir" --list "$list_name" --target-record "$record"
+"$build_dir/examples/make_example_runs" "$run_dir" --list "$list_name" --target-record "$record" \
+    --coords grid.txt
 
 # The program writes its tables into the current directory. The answers are the list file, the
 # record and an empty line for the pause at the end; answers from a pipe are not echoed, so each
@@ -63,3 +66,15 @@ figure="record_$record.png"
     >/dev/null
 echo
 echo "== Figure of record $record: $run_dir/$figure =="
+
+# The whole study: every record of the example, placed on a small grid (grid.txt), into study/.
+grid="grid.txt"
+echo
+echo "== calver_study over every record, with the coordinates in $grid =="
+"$build_dir/study/calver_study" "$list_name" -o study --coords "$grid" --quiet
+echo "  per record:           study/record_R/$summary_name"
+echo "  all records:          study/study_summary.csv, study/study_status.csv"
+echo "  skill through time:   study/study_skill_by_year.csv"
+if [[ -f study/study.nc ]]; then
+    echo "  CF-1.8 netCDF:        study/study.nc"
+fi

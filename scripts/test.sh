@@ -17,10 +17,12 @@ set -euo pipefail
 # the command lines of calver_study and calver_plot, PLplot and its cairo
 # driver for calver_plot (found with pkg-config; zlib lets its tests read the
 # pixels of a PNG), Debian's python3 with pandas for the README's snippet
-# and the study's CSV files, GNU parallel for the test of a study split in parts.
+# and the study's CSV files, GNU parallel for the test of a study split in parts,
+# netCDF-C for the study's study.nc with ncdump and Python's netCDF4, xarray and
+# matplotlib to read and map it as its users do.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang-format python3 git
           libcli11-dev libplplot-dev plplot-driver-cairo pkg-config zlib1g-dev python3-pandas
-          parallel)
+          parallel libnetcdf-dev netcdf-bin python3-netcdf4 python3-xarray python3-matplotlib)
 
 root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 cd -- "$root"

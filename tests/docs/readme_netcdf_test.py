@@ -1,0 +1,83 @@
+"""Runs the README's Python and R snippets that open study.nc.
+
+The example generator writes the example data with its grid, calver_study
+makes the study in `study/` as the example command does, and the README's
+Python block that opens study.nc runs in that folder; what it prints must hold
+the values of study_summary.csv, and the figure it saves must be a PNG. The R
+block runs the same way where Rscript and the ncdf4 package are installed.
+"""
+
+import argparse
+import csv
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def block(readme, language, marker):
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    for match in re.finditer(r"```" + language + r"\n(.*?)```", text, re.S):
+        if marker in match.group(1):
+            return match.group(1)
+    sys.exit(f"README.md has no {language} block with {marker}")
+
+
+def fail(message):
+    sys.exit("FAIL: " + message)
+
+
+def model_1_vce_medians(folder):
+    with open(os.path.join(folder, "study", "study_summary.csv"), newline="") as f:
+        return {row["record"]: row["median"] for row in csv.DictReader(f)
+                if row["model"] == "1" and row["statistic"] == "VCE"}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--readme", required=True)
+    parser.add_argument("--study", required=True)
+    parser.add_argument("--generator", required=True)
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run([args.generator, folder, "--coords", "grid.txt"], check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run([args.study, "calver_runs.txt", "-o", "study", "--coords", "grid.txt",
+                        "--quiet"], cwd=folder, check=True, stdin=subprocess.DEVNULL)
+        medians = model_1_vce_medians(folder)
+
+        python = subprocess.run(["/usr/bin/python3", "-c", block(args.readme, "python",
+                                                                 "open_dataset")],
+                                cwd=folder, capture_output=True, text=True)
+        if python.returncode != 0:
+            fail("the Python snippet failed:\n" + python.stderr)
+        for record, median in medians.items():
+            # to_dataframe prints a row per record: record, then lon, lat and the value.
+            if not re.search(rf"^{record}\s+\S+\s+\S+\s+{float(median)}\s*$", python.stdout, re.M):
+                fail(f"record {record}'s VCE median {median} not printed:\n{python.stdout}")
+        with open(os.path.join(folder, "vce_model_1.png"), "rb") as f:
+            if f.read(8) != b"\x89PNG\r\n\x1a\n":
+                fail("vce_model_1.png is not a PNG")
+        print(python.stdout)
+
+        rscript = shutil.which("Rscript")
+        has_ncdf4 = rscript and subprocess.run(
+            [rscript, "-e", "library(ncdf4)"], capture_output=True).returncode == 0
+        if not has_ncdf4:
+            print("R snippet not run: Rscript with the ncdf4 package is not installed")
+            return
+        r = subprocess.run([rscript, "-e", block(args.readme, "r", "nc_open")], cwd=folder,
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            fail("the R snippet failed:\n" + r.stderr)
+        for record, median in medians.items():
+            if not re.search(rf"^\d+\s+{record}\s+\S+\s+\S+\s+{float(median)}\s*$", r.stdout, re.M):
+                fail(f"record {record}'s VCE median {median} not printed by R:\n{r.stdout}")
+        print(r.stdout)
+
+
+if __name__ == "__main__":
+    main()
