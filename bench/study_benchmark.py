@@ -21,6 +21,15 @@ which shows how the time grows with the size. The targets are checked at the
 largest size run: calver_study within 10 times wc -l, at least 30 times faster
 than the extrapolated interactive study, peak memory under 64 MB.
 
+Then the study files of a large grid: a study folder of --grid-records records
+(default 40,000) of 20 models each is made from the summaries of a real run,
+their values varied record by record, and `calver_study --collect` rewrites
+its study files (the CSV files, study_skill_by_year.csv and, where built,
+study.nc), with the skill through time over the models' own years and over
+1000 years. Its time is set against the time the study itself would take for
+those records at the rate measured at the largest size (the same lines per
+record and bytes per line): target under 10 %.
+
 Sizes take a K, M or G suffix for 2^10, 2^20 or 2^30 bytes. The data (about the
 largest size) and the outputs (the --tables run writes about 3 MB per record)
 go under --workdir; every output folder is removed right after its run is timed,
@@ -28,7 +37,7 @@ and the whole work folder at the end.
 
 Usage: python3 bench/study_benchmark.py [--sizes 1G,2G,4G] [--repeats 3]
                                         [--build-dir DIR] [--no-build]
-                                        [--workdir DIR]
+                                        [--workdir DIR] [--grid-records N]
 """
 
 import argparse
@@ -49,6 +58,8 @@ SAMPLE = 10  # records answered interactively per size
 TARGET_WC = 10.0  # calver_study within this many times wc -l
 TARGET_INTERACTIVE = 30.0  # at least this many times faster than the interactive study
 TARGET_RSS_MB = 64.0
+GRID_MODELS = 20
+TARGET_STUDY_FILES = 0.10  # the study files within this share of the study's time
 
 TIME = "/usr/bin/time" if os.path.exists("/usr/bin/time") else None
 
@@ -180,6 +191,55 @@ def measure(progs, data, workdir, repeats):
     return medians, peaks, records, len(sample)
 
 
+def grid_study(progs, workdir, records):
+    """A study folder of `records` records of GRID_MODELS models: a real run of two
+    records, then record_3 .. record_N as copies of record_1's summary whose values
+    are shifted by the record number, so that no two records compress alike."""
+    data = os.path.join(workdir, "grid-runs")
+    folder = os.path.join(workdir, "grid-study")
+    shutil.rmtree(data, ignore_errors=True)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(data)
+    subprocess.run([progs["generator"], data, "--files", "1", "--records", "2", "--models",
+                    str(GRID_MODELS)], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([progs["study"], LIST, "-o", folder, "--quiet"], cwd=data, check=True)
+    summary_name = "Vorlik_CalVer_Stats_Summary.txt"
+    with open(os.path.join(folder, "record_1", summary_name)) as f:
+        header, *lines = f.read().splitlines()
+    for record in range(3, records + 1):
+        shift = (record * 7919) % 400 - 200
+        out = [header]
+        for line in lines:
+            fields = [line[6 + 8 * k:14 + 8 * k] for k in range(18)]
+            values = "".join(f"{float(v) + shift / 1000:8.3f}" for v in fields)
+            out.append(line[:6] + values)
+        os.mkdir(os.path.join(folder, f"record_{record}"))
+        with open(os.path.join(folder, f"record_{record}", summary_name), "w") as f:
+            f.write("\n".join(out) + "\n")
+    shutil.rmtree(data, ignore_errors=True)
+    return folder
+
+
+def measure_study_files(progs, workdir, records, repeats):
+    """Median wall time and peak RSS of --collect over the grid study, for the
+    models' own years and for 1000 years."""
+    folder = grid_study(progs, workdir, records)
+    results = {}
+    try:
+        for label, extra in (("models' years", []), ("1000 years", ["--years", "1000:1999"])):
+            runs = [checked("calver_study --collect",
+                            timed([progs["study"], "--collect", folder] + extra, workdir))
+                    for _ in range(repeats)]
+            netcdf = os.path.join(folder, "study.nc")
+            size = os.path.getsize(netcdf) if os.path.exists(netcdf) else 0
+            results[label] = (statistics.median(r[0] for r in runs), max(r[1] for r in runs), size)
+            if os.path.exists(os.path.join(folder, "years.txt")):
+                os.remove(os.path.join(folder, "years.txt"))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return results
+
+
 def verdict(met):
     return "met" if met else "NOT met"
 
@@ -195,6 +255,9 @@ def main():
                         help="time the programs as they are in the build folder")
     parser.add_argument("--workdir", default=os.path.join(ROOT, "build", "study-bench-data"),
                         help="scratch folder, removed at the end (default build/study-bench-data)")
+    parser.add_argument("--grid-records", type=int, default=40000,
+                        help="records of the grid whose study files are timed (default 40000; "
+                             "0 leaves them out)")
     args = parser.parse_args()
     if args.repeats < 1:
         parser.error("--repeats wants at least 1")
@@ -228,6 +291,8 @@ def main():
                   f"{total / study / 1e9:5.2f} {peaks['study'] / 1024:7.1f}MB "
                   f"{peaks['tables'] / 1024:6.1f}MB {peaks['summary'] / 1024:6.1f}MB", flush=True)
             shutil.rmtree(data, ignore_errors=True)
+        study_files = (measure_study_files(progs, workdir, args.grid_records, args.repeats)
+                       if args.grid_records > 0 else {})
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
@@ -259,6 +324,22 @@ def main():
     else:
         print(f"  peak RSS of calver_study under {TARGET_RSS_MB:g} MB: not measured "
               f"(/usr/bin/time is missing)")
+
+    if study_files:
+        # The study's own time for the grid at the rate of the largest size: its
+        # time per line times the grid's lines.
+        size, total, records, medians, _ = rows[-1]
+        lines = records * MODELS * REPLICATES
+        grid_lines = args.grid_records * GRID_MODELS * REPLICATES
+        study_time = medians["study"] / lines * grid_lines
+        print(f"\nStudy files of {args.grid_records} records of {GRID_MODELS} models "
+              f"(--collect; the study itself would take {study_time:.0f} s for them at the "
+              f"rate measured at {size / 2**30:g}G, {total / lines * grid_lines / 1e9:.0f} GB):")
+        for label, (elapsed, peak, netcdf_size) in study_files.items():
+            share = elapsed / study_time
+            print(f"  skill through time over {label}: {elapsed:.2f} s, {100 * share:.1f} % of the "
+                  f"study, peak RSS {peak / 1024:.1f} MB, study.nc {netcdf_size / 1e6:.1f} MB: "
+                  f"under {100 * TARGET_STUDY_FILES:g} % {verdict(share < TARGET_STUDY_FILES)}")
 
 
 if __name__ == "__main__":

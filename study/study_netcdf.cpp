@@ -22,6 +22,7 @@ constexpr int kDeflateLevel = 1;
 constexpr std::size_t kMostRecordsPerChunk = 512;
 constexpr std::size_t kYearsPerChunk = 64;
 constexpr std::size_t kChunkValues = std::size_t{1} << 20;
+constexpr std::size_t kChunkCacheBytes = std::size_t{1} << 20;
 
 constexpr std::array<double, 3> kQuantiles = {0.05, 0.5, 0.95};
 // Quantile k of statistic s sits at 3s + k of a model's values, as the
@@ -68,6 +69,10 @@ class study_netcdf::detail {
           years_(static_cast<std::size_t>(shape.years.last - shape.years.first + 1)),
           block_(std::clamp(kChunkValues / years_, std::size_t{16}, kMostRecordsPerChunk)) {
         block_ = std::min(block_, shape.records);
+        // Every write covers whole chunks, so the library needs no cache to
+        // gather them; its default (megabytes for each variable) would only
+        // hold memory.
+        check(nc_set_chunk_cache(kChunkCacheBytes, 101, 1.0f), "chunk cache");
         errno = 0;
         check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_), "create");
         open_ = true;
@@ -131,6 +136,7 @@ class study_netcdf::detail {
                  std::vector<std::size_t> chunks = {}) {
         int var = 0;
         check(nc_def_var(id_, name, type, static_cast<int>(dims.size()), dims.data(), &var), name);
+        variables_ = var + 1;
         if (!chunks.empty()) {
             check(nc_def_var_chunking(id_, var, NC_CHUNKED, chunks.data()), name);
             check(nc_def_var_deflate(id_, var, 1, 1, kDeflateLevel), name);
@@ -255,6 +261,13 @@ class study_netcdf::detail {
             throw std::runtime_error("cannot write study.nc: more records than announced");
         }
         const std::size_t r0 = written_;
+        if (n < block_) {
+            // The last block fills its chunks only in part: the library would
+            // keep each of them whole in memory until the file is closed, so
+            // it writes them without a cache.
+            for (int var = 0; var < variables_; ++var)
+                check(nc_set_var_chunk_cache(id_, var, 0, 0, 1.0f), "chunk cache");
+        }
 
         std::vector<int> ints(n);
         std::vector<double> lons(n), lats(n);
@@ -333,6 +346,7 @@ class study_netcdf::detail {
     bool open_ = false;
     std::size_t written_ = 0;
     std::vector<pending> block_records_;
+    int variables_ = 0;
     int record_var_ = 0, model_var_ = 0, quantile_var_ = 0, year_var_ = 0;
     int lon_var_ = 0, lat_var_ = 0, first_year_var_ = 0, model_in_use_var_ = 0;
     std::array<int, app::kStatistics> statistic_vars_{}, in_use_vars_{};
