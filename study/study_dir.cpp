@@ -281,13 +281,6 @@ std::string study_dir::read_summary(std::int32_t record) const {
     return read_text(fs::path(path_) / record_folder(record) / std::string(app::kSummaryName));
 }
 
-std::optional<coordinate_table> study_dir::kept_coordinates() const {
-    const fs::path path = fs::path(path_) / kCoordinatesName;
-    std::error_code error;
-    if (!fs::exists(path, error)) return std::nullopt;
-    return read_coordinates(path.string());
-}
-
 void study_dir::keep_coordinates(const coordinate_table& table) {
     replace_whole(kCoordinatesName, coordinates_csv(table));
 }

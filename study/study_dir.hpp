@@ -73,9 +73,9 @@ class study_dir {
     std::string read_summary(std::int32_t record) const;
 
     // The coordinates and the range of years kept with the study, for every
-    // writing of its files; nothing when none were given. Throws
-    // std::runtime_error when the kept file cannot be read.
-    std::optional<coordinate_table> kept_coordinates() const;
+    // writing of its files (the coordinates are read back as any coordinates
+    // file is); nothing when none were given. Throws std::runtime_error when
+    // the kept years cannot be read.
     void keep_coordinates(const coordinate_table& table);
     std::optional<year_range> kept_years() const;
     void keep_years(year_range years);

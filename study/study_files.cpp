@@ -46,8 +46,8 @@ study_extent extent_of(const study_dir& dir, const std::set<std::int32_t>& compl
     return extent;
 }
 
-std::optional<year_range> years_of(const study_dir& dir, const study_extent& extent) {
-    if (auto kept = dir.kept_years()) return kept;
+std::optional<year_range> years_of(const study_settings& settings, const study_extent& extent) {
+    if (settings.years) return settings.years;
     if (!extent.first_years) return std::nullopt;
     year_range years = *extent.first_years;
     // A study whose models begin further apart than a range can hold keeps
@@ -220,15 +220,15 @@ std::string utc_now() {
 }  // namespace
 
 status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
-                                const study_provenance& provenance,
+                                const study_settings& settings, const study_provenance& provenance,
                                 const std::map<std::int32_t, failed_record>& unkept) {
     const std::set<std::int32_t> completed = dir.completed_records();
     std::map<std::int32_t, failed_record> failed = dir.failures();
     for (const auto& [record, failure] : unkept)
         failed.insert({record, failure});
-    const std::optional<coordinate_table> coordinates = dir.kept_coordinates();
+    const std::optional<coordinate_table>& coordinates = settings.coordinates;
     const study_extent extent = extent_of(dir, completed);
-    const std::optional<year_range> years = years_of(dir, extent);
+    const std::optional<year_range> years = years_of(settings, extent);
 
     study_dir::replacement summary_csv(dir, kSummaryCsv);
     summary_csv.put(coordinates ? "record,lon,lat,model,first_year,statistic,median,p05,p95\n"

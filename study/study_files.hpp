@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "study/coordinates.hpp"
+#include "study/skill_through_time.hpp"
 #include "study/study_dir.hpp"
 
 namespace calver::study {
@@ -32,6 +35,14 @@ struct study_provenance {
     std::string command;  // the command line that writes them
 };
 
+// What the study files carry beyond the records: the coordinates of the
+// records and the years of the skill through time (by default those of the
+// models).
+struct study_settings {
+    std::optional<coordinate_table> coordinates;
+    std::optional<year_range> years;
+};
+
 // Rewrites the study's files from what `dir` holds: a status row for every
 // record in `held` (those the run files hold: ok, failed, or missing when not
 // summarised yet) and for every other record that completed or failed;
@@ -39,7 +50,7 @@ struct study_provenance {
 // std::runtime_error when a file cannot be written; the files are replaced
 // together at the end, so none is left half written.
 status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
-                                const study_provenance& provenance,
+                                const study_settings& settings, const study_provenance& provenance,
                                 const std::map<std::int32_t, failed_record>& unkept = {});
 
 }  // namespace calver::study

@@ -447,15 +447,25 @@ std::optional<coordinate_table> coordinates_for(const study_options& options,
     return given;
 }
 
-// Keeps the coordinates and the years given now with the study.
-void keep_settings(study_dir& dir, const study_options& options,
-                   const std::optional<coordinate_table>& coordinates) {
+// The settings of the study files: the coordinates (given or kept, checked
+// by coordinates_for) and the years given now, else those kept.
+study_settings settings_for(const study_options& options, const study_dir& dir,
+                            std::optional<coordinate_table> coordinates) {
+    study_settings settings;
+    settings.coordinates = std::move(coordinates);
     try {
-        if (coordinates && !options.coordinates_file.empty()) dir.keep_coordinates(*coordinates);
-        if (options.years) dir.keep_years(*options.years);
+        settings.years = options.years ? options.years : dir.kept_years();
     } catch (const std::runtime_error& e) {
         throw study_refusal{e.what()};
     }
+    return settings;
+}
+
+// Keeps what was given now with the study, once its files carry it.
+void keep_settings(study_dir& dir, const study_options& options, const study_settings& settings) {
+    if (settings.coordinates && !options.coordinates_file.empty())
+        dir.keep_coordinates(*settings.coordinates);
+    if (options.years) dir.keep_years(*options.years);
 }
 
 }  // namespace
@@ -477,9 +487,10 @@ int collect_study(const study_options& options) {
             coordinates_for(options, given_coordinates(options), manifest->records);
         study_dir dir(folder);
         dir.remove_stale_entries();
-        keep_settings(dir, options, coordinates);
-        const status_counts counts =
-            write_study_files(dir, manifest->records, {manifest->list_file, options.command});
+        const study_settings settings = settings_for(options, dir, coordinates);
+        const status_counts counts = write_study_files(dir, manifest->records, settings,
+                                                       {manifest->list_file, options.command});
+        keep_settings(dir, options, settings);
         say("records: " + std::to_string(counts.ok) + " ok, " + std::to_string(counts.failed) +
                 " failed, " + std::to_string(counts.missing) + " missing; see " + folder +
                 "/study_status.csv",
@@ -503,6 +514,7 @@ int run_study(const study_options& options) {
     progress_counts counts;
     std::unique_ptr<study_dir> dir;
     folder_state state = folder_state::new_study;
+    study_settings settings;
     try {
         std::optional<coordinate_table> given = given_coordinates(options);
         read_list(options, inputs);
@@ -522,7 +534,7 @@ int run_study(const study_options& options) {
         const std::optional<coordinate_table> coordinates =
             coordinates_for(options, std::move(given), inputs.manifest.records);
         dir = open_study(options, inputs.manifest, state);
-        keep_settings(*dir, options, coordinates);
+        settings = settings_for(options, *dir, coordinates);
     } catch (const study_refusal& refusal) {
         return say(refusal.message, 2);
     }
@@ -580,8 +592,9 @@ int run_study(const study_options& options) {
     }
 
     try {
-        write_study_files(*dir, inputs.manifest.records, {options.list_file, options.command},
-                          unkept);
+        write_study_files(*dir, inputs.manifest.records, settings,
+                          {options.list_file, options.command}, unkept);
+        keep_settings(*dir, options, settings);
     } catch (const std::exception& e) {
         return say(e.what(), 2);
     }

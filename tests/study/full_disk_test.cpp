@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -134,6 +135,37 @@ TEST_F(StudyFullDisk, RecordsThatDoNotFitFailAndARerunWithRoomCompletesThem) {
     transcript rerun = study(dir);
     EXPECT_EQ(rerun.status, 0) << describe(rerun);
     EXPECT_TRUE(same_tree(read_tree(dir), reference));
+}
+
+// The study files are written last and replaced together: a disk that fills
+// while they are written (study.nc is the largest) leaves the files of before
+// and no temporary, and says so with status 2.
+TEST_F(StudyFullDisk, StudyFilesThatDoNotFitLeaveTheOldOnes) {
+    write_study_inputs(data.path(), workload_study(4, false));
+    const std::string normal = out.file("normal");
+    ASSERT_EQ(run_study({kListFile, "-o", normal, "--quiet"}, data.path()).status, 0);
+    struct stat st {};
+    if (::stat((normal + "/" + kNetcdfFile).c_str(), &st) != 0) {
+        GTEST_SKIP() << "this calver_study writes no study.nc";
+    }
+    // Room for the folder as it is, but for only half of a second study.nc.
+    long pages = 16;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(normal))
+        if (entry.is_regular_file())
+            pages += (static_cast<long>(entry.file_size()) + kPage - 1) / kPage;
+    pages += (st.st_size / 2) / kPage;
+    if (::geteuid() != 0 || !mount_disk(out.file("disk"), pages * kPage)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    }
+    const std::string dir = mounted_ + "/study";
+    std::filesystem::copy(normal, dir, std::filesystem::copy_options::recursive);
+    const folder_tree before = read_tree(dir);
+
+    // Longer skill through time makes a larger study.nc than the one there.
+    transcript full = run_study({"--collect", dir, "--years", "1000:9000"}, data.path());
+    EXPECT_EQ(full.status, 2) << describe(full);
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+    EXPECT_TRUE(same_tree(read_tree(dir), before));
 }
 
 }  // namespace
