@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "study/detail/plain_text.hpp"
 #include "study/record_selection.hpp"
 
 namespace calver::study {
@@ -62,16 +63,6 @@ bool is_name(std::string_view field) {
     return end != text.c_str() + text.size();
 }
 
-std::optional<std::int32_t> record_of(std::string_view field) {
-    std::int32_t value = 0;
-    const char* first = field.data();
-    const char* last = field.data() + field.size();
-    if (first != last && *first == '+') ++first;
-    auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc{} || end != last || first == last) return std::nullopt;
-    return value;
-}
-
 // The decimals a number was written with; nothing for an exponent form.
 std::optional<int> decimals_of(std::string_view field) {
     if (field.find_first_of("eE") != std::string_view::npos) return std::nullopt;
@@ -92,13 +83,6 @@ double western_longitude(double lon, std::string_view field) {
     return std::strtod(text, nullptr);
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // Where a header line puts each column, by its names; the usual order when it
 // does not name them.
 struct column_places {
@@ -111,7 +95,7 @@ column_places places_for(std::size_t count, const std::vector<std::string_view>*
     if (names == nullptr) return places;
     std::optional<std::size_t> lon, lat;
     for (std::size_t i = 0; i < names->size(); ++i) {
-        std::string name = lower((*names)[i]);
+        std::string name = detail::ascii_lower((*names)[i]);
         if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
             name = name.substr(1, name.size() - 2);
         if (name == "lon" || name == "longitude" || name == "long" || name == "x") lon = i;
@@ -191,7 +175,7 @@ coordinate_table parse_coordinates(std::string_view text, const std::string& nam
 
         std::int32_t record = 0;
         if (form == 3) {
-            auto number = record_of((*fields)[places.record]);
+            auto number = detail::whole_int32((*fields)[places.record]);
             if (!number || *number < kFirstRecordNumber || *number > kLastRecordNumber) {
                 throw fail("the record number \"" + std::string((*fields)[places.record]) +
                            "\" is not a whole number from 1 to 999999");

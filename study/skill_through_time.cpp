@@ -1,29 +1,19 @@
 #include "study/skill_through_time.hpp"
 
+#include "study/detail/plain_text.hpp"
+
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 
 namespace calver::study {
-namespace {
-
-std::optional<std::int32_t> year_of(std::string_view text) {
-    std::int32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 year_range parse_year_range(const std::string& text) {
     const std::size_t colon = text.find(':');
     const std::string usage =
         "--years wants FIRST:LAST, two years such as 1000:2000, not '" + text + "'";
     if (colon == std::string::npos) throw std::invalid_argument(usage);
-    auto first = year_of(std::string_view(text).substr(0, colon));
-    auto last = year_of(std::string_view(text).substr(colon + 1));
+    auto first = detail::whole_int32(std::string_view(text).substr(0, colon));
+    auto last = detail::whole_int32(std::string_view(text).substr(colon + 1));
     if (!first || !last) throw std::invalid_argument(usage);
     if (*first > *last) {
         throw std::invalid_argument("--years " + text + ": the first year is after the last");
@@ -35,6 +25,10 @@ year_range parse_year_range(const std::string& text) {
     return {*first, *last};
 }
 
+std::string year_range_text(year_range years) {
+    return std::to_string(years.first) + ":" + std::to_string(years.last);
+}
+
 std::vector<int> models_in_use(const std::vector<std::optional<std::int32_t>>& first_years,
                                year_range years) {
     // The models by first year; a year takes the last one that has begun.
@@ -42,7 +36,7 @@ std::vector<int> models_in_use(const std::vector<std::optional<std::int32_t>>& f
     for (std::size_t m = 0; m < first_years.size(); ++m)
         if (first_years[m]) starts.emplace_back(*first_years[m], static_cast<int>(m));
     std::sort(starts.begin(), starts.end());
-    std::vector<int> in_use(static_cast<std::size_t>(years.last - years.first + 1), -1);
+    std::vector<int> in_use(years.size(), -1);
     std::size_t next = 0;
     int current = -1;
     for (std::size_t y = 0; y < in_use.size(); ++y) {
@@ -55,15 +49,12 @@ std::vector<int> models_in_use(const std::vector<std::optional<std::int32_t>>& f
 }
 
 skill_by_year::skill_by_year(year_range years)
-    : years_(years),
-      records_(static_cast<std::size_t>(years.last - years.first + 1), 0),
-      statistics_(records_.size()) {}
+    : years_(years), records_(years.size(), 0), statistics_(records_.size()) {}
 
-void skill_by_year::add(const std::vector<int>& in_use,
-                        const std::vector<std::array<float, 3 * app::kStatistics>>& values) {
+void skill_by_year::add(const std::vector<int>& in_use, const std::vector<model_summary>& models) {
     for (std::size_t y = 0; y < records_.size() && y < in_use.size(); ++y) {
         if (in_use[y] < 0) continue;
-        const auto& model = values[static_cast<std::size_t>(in_use[y])];
+        const auto& model = models[static_cast<std::size_t>(in_use[y])].value;
         ++records_[y];
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
             // A value the summary could not print reads as NaN: never skill.
@@ -74,7 +65,7 @@ void skill_by_year::add(const std::vector<int>& in_use,
 }
 
 std::string skill_by_year::csv_text() const {
-    std::string text = "year,statistic,records,median_above_0,p05_above_0\n";
+    std::string text = kHeader;
     for (std::size_t y = 0; y < records_.size(); ++y) {
         const std::string year = std::to_string(years_.first + static_cast<std::int64_t>(y));
         for (std::size_t s = 0; s < app::kStatistics; ++s) {

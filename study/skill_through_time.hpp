@@ -11,19 +11,22 @@
 #include <vector>
 
 #include "app/statistics.hpp"
+#include "study/summary_values.hpp"
 
 namespace calver::study {
 
 struct year_range {
     std::int32_t first = 0, last = 0;
+    std::size_t size() const { return static_cast<std::size_t>(last - first + 1); }
 };
 
 // The most years a range may span: every year costs a slice of study.nc.
 inline constexpr std::int32_t kMostYears = 20000;
 
-// Parses "FIRST:LAST" (FIRST <= LAST, at most kMostYears years). Throws
-// std::invalid_argument with a sentence for the user.
+// A range as "FIRST:LAST" (FIRST <= LAST, at most kMostYears years), and
+// back. Parsing throws std::invalid_argument with a sentence for the user.
 year_range parse_year_range(const std::string& text);
+std::string year_range_text(year_range years);
 
 // For each year of `years`, the position (from 0) of the model in use, or -1
 // before the earliest model; `first_years` gives each model's first year
@@ -38,13 +41,13 @@ class skill_by_year {
   public:
     explicit skill_by_year(year_range years);
 
-    // One record: the model in use in each year (models_in_use), and each
-    // model's 18 values (for statistic s, 3s the median and 3s+1 the 5th
-    // percentile).
-    void add(const std::vector<int>& in_use,
-             const std::vector<std::array<float, 3 * app::kStatistics>>& values);
+    // One record: the model in use in each year (models_in_use), and its
+    // models.
+    void add(const std::vector<int>& in_use, const std::vector<model_summary>& models);
 
-    // study_skill_by_year.csv: year,statistic,records,median_above_0,p05_above_0.
+    // study_skill_by_year.csv: the header, then a row for every year and
+    // statistic.
+    static constexpr const char* kHeader = "year,statistic,records,median_above_0,p05_above_0\n";
     std::string csv_text() const;
 
   private:

@@ -271,18 +271,8 @@ void study_dir::replacement::commit() {
     done_ = true;
 }
 
-void study_dir::replace_whole(const std::string& name, const std::string& text) {
-    replacement file(*this, name);
-    file.put(text);
-    file.commit();
-}
-
 std::string study_dir::read_summary(std::int32_t record) const {
     return read_text(fs::path(path_) / record_folder(record) / std::string(app::kSummaryName));
-}
-
-void study_dir::keep_coordinates(const coordinate_table& table) {
-    replace_whole(kCoordinatesName, coordinates_csv(table));
 }
 
 std::optional<year_range> study_dir::kept_years() const {
@@ -297,11 +287,6 @@ std::optional<year_range> study_dir::kept_years() const {
     } catch (const std::invalid_argument& e) {
         throw std::runtime_error(path.string() + ": " + e.what());
     }
-}
-
-void study_dir::keep_years(year_range years) {
-    replace_whole(kYearsName,
-                  std::to_string(years.first) + ":" + std::to_string(years.last) + "\n");
 }
 
 }  // namespace calver::study

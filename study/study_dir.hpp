@@ -72,13 +72,10 @@ class study_dir {
     // The summary file of a completed record (empty when it is gone).
     std::string read_summary(std::int32_t record) const;
 
-    // The coordinates and the range of years kept with the study, for every
-    // writing of its files (the coordinates are read back as any coordinates
-    // file is); nothing when none were given. Throws std::runtime_error when
-    // the kept years cannot be read.
-    void keep_coordinates(const coordinate_table& table);
+    // The range of years kept with the study (study_files writes it), for
+    // every writing of its files; nothing when none was given. Throws
+    // std::runtime_error when it cannot be read.
     std::optional<year_range> kept_years() const;
-    void keep_years(year_range years);
 
     // A file written under a temporary name, in pieces handed to `put`, and
     // renamed over `name` by `commit`, so that readers see the old file or
@@ -99,7 +96,6 @@ class study_dir {
         int fd_ = -1;
         bool done_ = false;
     };
-    void replace_whole(const std::string& name, const std::string& text);
 
     // A name for a temporary file of this run, unique among runs that share
     // the folder.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 
+#include "app/run_state.hpp"
 #include "study/coordinates.hpp"
 #include "study/skill_through_time.hpp"
 #include "study/study_netcdf.hpp"
@@ -104,22 +105,24 @@ struct netcdf_contents {
     const coordinate_table* coordinates = nullptr;  // null without coordinates
 };
 
-void write_netcdf(const study_dir& dir, const std::string& path, const netcdf_contents& contents) {
-    study_netcdf file(path, contents.shape, contents.provenance);
+void write_netcdf(const study_dir& dir, study_netcdf& file, const netcdf_contents& contents) {
     const grid_point unknown{std::nan(""), std::nan("")};
     for (std::int32_t record : *contents.records) {
         const std::vector<model_summary> models = parse_summary(dir.read_summary(record));
-        std::vector<std::optional<std::int32_t>> first_years;
-        for (const model_summary& model : models)
-            first_years.push_back(model.first_year);
         const grid_point* place = nullptr;
         if (contents.coordinates != nullptr) {
             auto at = contents.coordinates->find(record);
             place = at != contents.coordinates->end() ? &at->second : &unknown;
         }
-        file.add(record, place, models, models_in_use(first_years, contents.shape.years));
+        file.add(record, place, models,
+                 models_in_use(first_years_of(models), contents.shape.years));
     }
     file.close();
+}
+
+[[noreturn]] void cannot_start(int error) {
+    throw std::runtime_error(std::string("cannot start writing ") + kNetcdfName + ": " +
+                             std::strerror(error));
 }
 
 // study.nc, written by a child process under a temporary name while this one
@@ -131,25 +134,34 @@ class netcdf_process {
     netcdf_process(study_dir& dir, const netcdf_contents& contents)
         : dir_(dir), temporary_(dir.temporary_name(kNetcdfName)) {
         int pipe_ends[2];
-        if (::pipe2(pipe_ends, O_CLOEXEC) != 0)
-            throw std::runtime_error(std::string("cannot start writing ") + kNetcdfName);
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) cannot_start(errno);
         std::fflush(nullptr);
         pid_ = ::fork();
         if (pid_ < 0) {
+            const int error = errno;
             ::close(pipe_ends[0]);
             ::close(pipe_ends[1]);
-            throw std::runtime_error(std::string("cannot start writing ") + kNetcdfName);
+            cannot_start(error);
         }
         if (pid_ == 0) {
             ::close(pipe_ends[0]);
             std::string message;
             try {
-                write_netcdf(dir, dir.path() + "/" + temporary_, contents);
+                // Never destroyed: after a failed write, closing the file
+                // would have the library flush it again (and it may crash
+                // there); the parent removes what is left.
+                auto* file = new study_netcdf(dir.path() + "/" + temporary_, contents.shape,
+                                              contents.provenance);
+                write_netcdf(dir, *file, contents);
                 ::_exit(0);
             } catch (const std::exception& e) {
                 message = e.what();
             }
-            ::write(pipe_ends[1], message.data(), message.size());
+            for (std::size_t at = 0; at < message.size();) {
+                const ssize_t n = ::write(pipe_ends[1], message.data() + at, message.size() - at);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
             ::_exit(1);
         }
         ::close(pipe_ends[1]);
@@ -242,9 +254,9 @@ status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>&
         contents.shape.models = extent.models;
         contents.shape.coordinates = coordinates.has_value();
         contents.shape.years = *years;
-        contents.provenance.title =
-            "Calibration and verification skill over 2400 replicates, per record: " +
-            provenance.list_file;
+        contents.provenance.title = "Calibration and verification skill over " +
+                                    std::to_string(app::kReplicates) +
+                                    " replicates, per record: " + provenance.list_file;
         contents.provenance.source = "calver_study " CALVER_VERSION;
         contents.provenance.history = utc_now() + ": " + provenance.command;
         contents.records = &completed;
@@ -257,35 +269,43 @@ status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>&
         const std::vector<model_summary> models = parse_summary(dir.read_summary(record));
         models_of[record] = static_cast<int>(models.size());
         summary_csv.put(summary_csv_rows(record, place_fields(coordinates, record), models));
-        if (!years) continue;
-        std::vector<std::optional<std::int32_t>> first_years;
-        std::vector<std::array<float, app::kSummaryValues>> values;
-        for (const model_summary& model : models) {
-            first_years.push_back(model.first_year);
-            values.push_back(model.value);
-        }
-        skill->add(models_in_use(first_years, *years), values);
+        if (years) skill->add(models_in_use(first_years_of(models), *years), models);
     }
 
     study_dir::replacement status_csv(dir, kStatusCsv);
     const status_counts counts = write_status_rows(status_csv, held, models_of, failed);
     study_dir::replacement skill_csv(dir, kSkillByYearCsv);
-    skill_csv.put(skill ? skill->csv_text() : skill_by_year(year_range{0, -1}).csv_text());
+    skill_csv.put(skill ? skill->csv_text() : skill_by_year::kHeader);
+    // What was given now is kept with the files that carry it.
+    std::optional<study_dir::replacement> kept_coordinates, kept_years;
+    if (settings.keep && settings.coordinates) {
+        kept_coordinates.emplace(dir, kCoordinatesName);
+        kept_coordinates->put(coordinates_csv(*settings.coordinates));
+    }
+    if (settings.keep && settings.years) {
+        kept_years.emplace(dir, kYearsName);
+        kept_years->put(year_range_text(*settings.years) + "\n");
+    }
 
     for (const auto& [record, failure] : failed) {
         // Completed since it failed; a run stopped between the two left this.
         if (completed.count(record) != 0) dir.forget_failure(record);
     }
-    if (netcdf) netcdf->finish();
+    // Everything is written; now each file is put in place. study.nc first:
+    // should a rename fail, no new CSV file stands beside an old study.nc.
+    if (netcdf) {
+        netcdf->finish();
+        netcdf->commit();
+    } else if (::unlinkat(dir.descriptor(), kNetcdfName, 0) != 0 && errno != ENOENT) {
+        // A study.nc of earlier results would no longer describe the folder.
+        throw std::runtime_error(std::string("cannot remove ") + kNetcdfName + ": " +
+                                 std::strerror(errno));
+    }
     summary_csv.commit();
     status_csv.commit();
     skill_csv.commit();
-    if (netcdf) {
-        netcdf->commit();
-    } else {
-        // A study.nc of earlier results would no longer describe the folder.
-        ::unlinkat(dir.descriptor(), kNetcdfName, 0);
-    }
+    if (kept_coordinates) kept_coordinates->commit();
+    if (kept_years) kept_years->commit();
     return counts;
 }
 

@@ -41,14 +41,17 @@ struct study_provenance {
 struct study_settings {
     std::optional<coordinate_table> coordinates;
     std::optional<year_range> years;
+    bool keep = false;  // keep them in the folder (given now, not read from it)
 };
 
 // Rewrites the study's files from what `dir` holds: a status row for every
 // record in `held` (those the run files hold: ok, failed, or missing when not
 // summarised yet) and for every other record that completed or failed;
 // `unkept` adds failures that could not be kept in the folder. Throws
-// std::runtime_error when a file cannot be written; the files are replaced
-// together at the end, so none is left half written.
+// std::runtime_error when a file cannot be written; the files are all written
+// under temporary names first and put in place at the end, so none is left
+// half written. study.nc is written by a child process forked here: call this
+// with no other thread running.
 status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
                                 const study_settings& settings, const study_provenance& provenance,
                                 const std::map<std::int32_t, failed_record>& unkept = {});

@@ -1,10 +1,12 @@
 #include "study/study_netcdf.hpp"
 
+#include "app/run_state.hpp"
+#include "study/detail/plain_text.hpp"
+
 #include <netcdf.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -18,15 +20,18 @@ constexpr int kDeflateLevel = 1;
 // Chunks: a block of records with all their models (one record's values and
 // one model's map both come from few chunks), and up to 64 years of it for
 // the variables through time. A block is written whole, so the library never
-// has to hold a partly written chunk.
+// has to hold a partly written chunk. The records of a block are held until
+// it is written, with the model in use in every year of the range: the
+// longer the range, the fewer records a block takes (kChunkValues).
 constexpr std::size_t kMostRecordsPerChunk = 512;
 constexpr std::size_t kYearsPerChunk = 64;
 constexpr std::size_t kChunkValues = std::size_t{1} << 20;
 constexpr std::size_t kChunkCacheBytes = std::size_t{1} << 20;
 
 constexpr std::array<double, 3> kQuantiles = {0.05, 0.5, 0.95};
-// Quantile k of statistic s sits at 3s + k of a model's values, as the
-// summary prints them: median, 5th, 95th percentile.
+// The file's quantiles run 0.05, 0.5, 0.95; the summary prints statistic s as
+// median, 5th, 95th percentile, at 3s, 3s + 1, 3s + 2: quantile k is at
+// 3s + kPlaceOfQuantile[k].
 constexpr std::array<std::size_t, 3> kPlaceOfQuantile = {1, 0, 2};
 
 constexpr const char* kPercentileRule =
@@ -44,16 +49,9 @@ void check(int status, const std::string& what) {
     std::string reason = nc_strerror(status);
     // HDF5 reports a failed write as its own error; the system's reason
     // (a full disk, say) is what the user can act on.
-    if (status == NC_EHDFERR && errno != 0)
+    if (status == NC_EHDFERR && (errno == ENOSPC || errno == EDQUOT || errno == EIO))
         reason += " (" + std::string(std::strerror(errno)) + ")";
     throw std::runtime_error("cannot write study.nc (" + what + "): " + reason);
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 }  // namespace
@@ -62,11 +60,11 @@ bool netcdf_built() {
     return true;
 }
 
-class study_netcdf::detail {
+class study_netcdf::writer {
   public:
-    detail(const std::string& path, const netcdf_shape& shape, const netcdf_provenance& provenance)
+    writer(const std::string& path, const netcdf_shape& shape, const netcdf_provenance& provenance)
         : shape_(shape),
-          years_(static_cast<std::size_t>(shape.years.last - shape.years.first + 1)),
+          years_(shape.years.size()),
           block_(std::clamp(kChunkValues / years_, std::size_t{16}, kMostRecordsPerChunk)) {
         block_ = std::min(block_, shape.records);
         // Every write covers whole chunks, so the library needs no cache to
@@ -84,7 +82,7 @@ class study_netcdf::detail {
             throw;
         }
     }
-    ~detail() {
+    ~writer() {
         if (open_) nc_close(id_);
     }
 
@@ -159,7 +157,7 @@ class study_netcdf::detail {
         text_attribute(NC_GLOBAL, "title", provenance.title);
         text_attribute(NC_GLOBAL, "source", provenance.source);
         text_attribute(NC_GLOBAL, "history", provenance.history);
-        const int replicates = 2400;
+        const int replicates = app::kReplicates;
         check(nc_put_att_int(id_, NC_GLOBAL, "replicates", NC_INT, 1, &replicates), "replicates");
         text_attribute(NC_GLOBAL, "comment",
                        "For every record (grid point) and model of a nested reconstruction, the "
@@ -209,7 +207,7 @@ class study_netcdf::detail {
         if (!coordinates.empty()) text_attribute(first_year_var_, "coordinates", coordinates);
 
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
-            const std::string name = lower(app::kStatisticNames[s]);
+            const std::string name = ::calver::study::detail::ascii_lower(app::kStatisticNames[s]);
             const std::string long_name(app::kStatisticLongNames[s]);
             statistic_vars_[s] = variable(
                 name.c_str(), NC_FLOAT, {record_dim, model_dim, quantile_dim}, {block_, models, 3});
@@ -230,7 +228,8 @@ class study_netcdf::detail {
                        "record's earliest model");
         if (!coordinates.empty()) text_attribute(model_in_use_var_, "coordinates", coordinates);
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
-            const std::string name = lower(app::kStatisticNames[s]) + "_in_use";
+            const std::string name =
+                ::calver::study::detail::ascii_lower(app::kStatisticNames[s]) + "_in_use";
             in_use_vars_[s] = variable(name.c_str(), NC_FLOAT, {year_dim, record_dim, quantile_dim},
                                        {years_chunk, block_, 3});
             fill(in_use_vars_[s], &fill_float);
@@ -354,17 +353,17 @@ class study_netcdf::detail {
 
 study_netcdf::study_netcdf(const std::string& path, const netcdf_shape& shape,
                            const netcdf_provenance& provenance)
-    : detail_(std::make_unique<detail>(path, shape, provenance)) {}
+    : writer_(std::make_unique<writer>(path, shape, provenance)) {}
 
 study_netcdf::~study_netcdf() = default;
 
 void study_netcdf::add(std::int32_t record, const grid_point* place,
                        const std::vector<model_summary>& models, const std::vector<int>& in_use) {
-    detail_->add(record, place, models, in_use);
+    writer_->add(record, place, models, in_use);
 }
 
 void study_netcdf::close() {
-    detail_->close();
+    writer_->close();
 }
 
 }  // namespace calver::study

@@ -53,8 +53,8 @@ class study_netcdf {
     void close();
 
   private:
-    class detail;
-    std::unique_ptr<detail> detail_;
+    class writer;
+    std::unique_ptr<writer> writer_;
 };
 
 }  // namespace calver::study

@@ -11,7 +11,7 @@ bool netcdf_built() {
     return false;
 }
 
-class study_netcdf::detail {};
+class study_netcdf::writer {};
 
 study_netcdf::study_netcdf(const std::string&, const netcdf_shape&, const netcdf_provenance&) {
     throw std::runtime_error("this calver_study was built without the netCDF-C library");

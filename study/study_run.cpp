@@ -453,19 +453,13 @@ study_settings settings_for(const study_options& options, const study_dir& dir,
                             std::optional<coordinate_table> coordinates) {
     study_settings settings;
     settings.coordinates = std::move(coordinates);
+    settings.keep = !options.coordinates_file.empty() || options.years.has_value();
     try {
         settings.years = options.years ? options.years : dir.kept_years();
     } catch (const std::runtime_error& e) {
         throw study_refusal{e.what()};
     }
     return settings;
-}
-
-// Keeps what was given now with the study, once its files carry it.
-void keep_settings(study_dir& dir, const study_options& options, const study_settings& settings) {
-    if (settings.coordinates && !options.coordinates_file.empty())
-        dir.keep_coordinates(*settings.coordinates);
-    if (options.years) dir.keep_years(*options.years);
 }
 
 }  // namespace
@@ -490,7 +484,6 @@ int collect_study(const study_options& options) {
         const study_settings settings = settings_for(options, dir, coordinates);
         const status_counts counts = write_study_files(dir, manifest->records, settings,
                                                        {manifest->list_file, options.command});
-        keep_settings(dir, options, settings);
         say("records: " + std::to_string(counts.ok) + " ok, " + std::to_string(counts.failed) +
                 " failed, " + std::to_string(counts.missing) + " missing; see " + folder +
                 "/study_status.csv",
@@ -594,7 +587,6 @@ int run_study(const study_options& options) {
     try {
         write_study_files(*dir, inputs.manifest.records, settings,
                           {options.list_file, options.command}, unkept);
-        keep_settings(*dir, options, settings);
     } catch (const std::exception& e) {
         return say(e.what(), 2);
     }

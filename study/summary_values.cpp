@@ -1,6 +1,7 @@
 #include "study/summary_values.hpp"
 
-#include <charconv>
+#include "study/detail/plain_text.hpp"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -26,14 +27,6 @@ float value_of(const std::string& text) {
     return value;
 }
 
-std::optional<std::int32_t> year_of(const std::string& text) {
-    std::int32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 std::vector<model_summary> parse_summary(const std::string& summary) {
@@ -44,7 +37,7 @@ std::vector<model_summary> parse_summary(const std::string& summary) {
     while (std::getline(lines, line)) {
         model_summary model;
         model.year = trimmed(std::string_view(line).substr(0, app::kSummaryYearWidth));
-        model.first_year = year_of(model.year);
+        model.first_year = detail::whole_int32(model.year);
         for (std::size_t k = 0; k < app::kSummaryValues; ++k) {
             const std::size_t at = app::kSummaryYearWidth + app::kSummaryValueWidth * k;
             model.text[k] =
@@ -56,6 +49,14 @@ std::vector<model_summary> parse_summary(const std::string& summary) {
         models.push_back(std::move(model));
     }
     return models;
+}
+
+std::vector<std::optional<std::int32_t>> first_years_of(const std::vector<model_summary>& models) {
+    std::vector<std::optional<std::int32_t>> years;
+    years.reserve(models.size());
+    for (const model_summary& model : models)
+        years.push_back(model.first_year);
+    return years;
 }
 
 std::string csv_field(const std::string& text) {

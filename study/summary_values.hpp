@@ -24,6 +24,9 @@ struct model_summary {
 // The models of a summary file's text, one per line after the header.
 std::vector<model_summary> parse_summary(const std::string& summary);
 
+// Each model's first year, in the models' order.
+std::vector<std::optional<std::int32_t>> first_years_of(const std::vector<model_summary>& models);
+
 // The rows of study_summary.csv for one record: record, then `place` (",lon,lat"
 // or ""), model, first_year, statistic, median, p05, p95.
 std::string summary_csv_rows(std::int32_t record, const std::string& place,

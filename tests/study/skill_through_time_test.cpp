@@ -73,15 +73,14 @@ TEST(YearRange, ParsesFirstAndLast) {
 
 TEST(SkillByYear, CountsRecordsInUseAndTheirSkill) {
     skill_by_year skill({1599, 1601});
-    using values = std::array<float, 3 * app::kStatistics>;
     auto model = [](float median, float p05) {
-        values v{};
+        model_summary m;
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
-            v[3 * s] = median;
-            v[3 * s + 1] = p05;
-            v[3 * s + 2] = 1.0f;
+            m.value[3 * s] = median;
+            m.value[3 * s + 1] = p05;
+            m.value[3 * s + 2] = 1.0f;
         }
-        return v;
+        return m;
     };
     // A record with a model from 1600 (median above 0, 5th percentile not)
     // and one from 1601 (both above 0); a record whose only model begins in
