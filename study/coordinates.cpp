@@ -123,6 +123,8 @@ coordinate_table parse_coordinates(std::string_view text, const std::string& nam
         return coordinates_error(name + ", line " + std::to_string(line_number) + ": " + why);
     };
 
+    // Spreadsheets save text with a byte order mark first.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);

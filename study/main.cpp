@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!collect.empty()) {
-        if (!options.list_file.empty() || !options.folder.empty()) {
+        if (!options.list_file.empty() || !options.folder.empty() || options.tables ||
+            options.plots || options.force || records != "all") {
             std::cerr << "calver_study: --collect takes the study folder, and only --coords "
                          "and --years beside it\n";
             return 2;

@@ -36,6 +36,14 @@ def model_1_vce_medians(folder):
                 if row["model"] == "1" and row["statistic"] == "VCE"}
 
 
+def check_printed(output, medians, row, who):
+    """Every record's value printed, read as a number (printers pad decimals)."""
+    printed = {m.group(1): m.group(2) for m in re.finditer(row, output, re.M)}
+    for record, median in medians.items():
+        if record not in printed or float(printed[record]) != float(median):
+            fail(f"{who}: record {record}'s VCE median {median} not printed:\n{output}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--readme", required=True)
@@ -54,10 +62,8 @@ def main():
                                 cwd=folder, capture_output=True, text=True)
         if python.returncode != 0:
             fail("the Python snippet failed:\n" + python.stderr)
-        for record, median in medians.items():
-            # to_dataframe prints a row per record: record, then lon, lat and the value.
-            if not re.search(rf"^{record}\s+\S+\s+\S+\s+{float(median)}\s*$", python.stdout, re.M):
-                fail(f"record {record}'s VCE median {median} not printed:\n{python.stdout}")
+        # to_dataframe prints a row per record: record, lon, lat and the value.
+        check_printed(python.stdout, medians, r"^(\d+)\s+\S+\s+\S+\s+(\S+)\s*$", "Python")
         with open(os.path.join(folder, "vce_model_1.png"), "rb") as f:
             if f.read(8) != b"\x89PNG\r\n\x1a\n":
                 fail("vce_model_1.png is not a PNG")
@@ -73,9 +79,8 @@ def main():
                            capture_output=True, text=True)
         if r.returncode != 0:
             fail("the R snippet failed:\n" + r.stderr)
-        for record, median in medians.items():
-            if not re.search(rf"^\d+\s+{record}\s+\S+\s+\S+\s+{float(median)}\s*$", r.stdout, re.M):
-                fail(f"record {record}'s VCE median {median} not printed by R:\n{r.stdout}")
+        # print(map) shows a row number, then record, lon, lat and the value.
+        check_printed(r.stdout, medians, r"^\d+\s+(\d+)\s+\S+\s+\S+\s+(\S+)\s*$", "R")
         print(r.stdout)
 
 

@@ -47,6 +47,8 @@ std::vector<read_case> read_cases() {
           {6, {-112.25, 30}}}},
         {"the_limits", "1 -180 -90\n2 180 90\n", {{1, {-180, -90}}, {2, {180, 90}}}},
         {"exponent_and_sign_forms", "+1 1e1 -2.5E1\n", {{1, {10, -25}}}},
+        {"byte_order_mark_of_a_spreadsheet", "\xEF\xBB\xBFrecord,lon,lat\n2,1,2\n", {{2, {1, 2}}}},
+        {"quoted_header", "\"lat\",\"lon\"\n10 20\n", {{1, {20, 10}}}},
     };
 }
 

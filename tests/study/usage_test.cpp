@@ -50,6 +50,12 @@ std::vector<usage_case> usage_cases() {
         {"collect_with_a_folder_option", {"--collect", "out", "-o", "out"}, "--collect"},
         {"collect_of_a_missing_folder", {"--collect", "nowhere"}, "nowhere"},
         {"collect_of_a_file", {"--collect", "a.txt"}, "a.txt"},
+        {"collect_with_tables", {"--collect", "out", "--tables"}, "--collect"},
+        {"collect_with_records", {"--collect", "out", "--records", "1-3"}, "--collect"},
+        {"years_without_colon", {"runs.txt", "-o", "out", "--years", "1700"}, "FIRST:LAST"},
+        {"years_backwards", {"runs.txt", "-o", "out", "--years", "1800:1700"}, "1800:1700"},
+        {"years_too_many", {"runs.txt", "-o", "out", "--years", "0:20000"}, "20000"},
+        {"coords_missing", {"runs.txt", "-o", "out", "--coords", "none.txt"}, "none.txt"},
     };
 }
 
@@ -93,7 +99,8 @@ TEST(StudyUsageHelp, HelpShowsTheCommandLineOnStandardOutput) {
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.err, "");
     for (const char* option : {"LIST_FILE", "--output", "--records", "--jobs", "--tables",
-                               "--force", "--quiet", "--collect", "--plots", "--version"})
+                               "--force", "--quiet", "--collect", "--plots", "--version",
+                               "--coords", "--years", "study.nc", "study_skill_by_year.csv"})
         EXPECT_NE(got.out.find(option), std::string::npos) << option << "\n" << got.out;
 }
 
