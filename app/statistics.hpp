@@ -21,12 +21,9 @@ inline constexpr std::array<std::string_view, kStatistics> kStatisticNames = {
 
 // What each statistic measures, spelled out for readers of the study's files.
 inline constexpr std::array<std::string_view, kStatistics> kStatisticLongNames = {
-    "calibration R squared",
-    "calibration cross-validation reduction of error",
-    "verification R squared",
-    "verification regression R squared",
-    "verification reduction of error",
-    "verification coefficient of efficiency",
+    "calibration R squared",           "calibration cross-validation reduction of error",
+    "verification R squared",          "verification regression R squared",
+    "verification reduction of error", "verification coefficient of efficiency",
 };
 
 // The extraction table's header line, each heading over its column.
