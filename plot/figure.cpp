@@ -29,7 +29,8 @@ enum : PLINT {
     kZero = 4,    // the line at 0
     kSecond = 5,  // the VCE share
     kGrid = 6,    // grid lines at the labelled ticks
-    kColours = 7,
+    kCount = 7,   // the number of records, on the share panel's right axis
+    kColours = 8,
 };
 
 struct rgb {
@@ -44,6 +45,7 @@ constexpr std::array<rgb, kColours> kPalette = {{
     {64, 64, 64},
     {217, 95, 2},
     {222, 222, 222},
+    {115, 115, 115},
 }};
 
 // ---------------------------------------------------------------------------
@@ -85,6 +87,8 @@ constexpr double kTitleCentre = 1.6;
 constexpr double kLegendCentre = 3.5;
 constexpr double kHeadRoom = 4.7;
 constexpr double kPageMargin = 0.4;
+// Beside the share panel: the tick labels and name of its count axis.
+constexpr double kCountAxisRoom = 5.0;
 
 // Sizes relative to the base character height.
 constexpr double kTitleScale = 1.35;
@@ -223,6 +227,9 @@ class painter {
     rect body() const;
 
   private:
+    // Prints a panel's report line.
+    void report_panel(const std::string& name, const rect& frame, const axis_scale& x,
+                      const axis_scale& y);
     // Sets up the panel's frame and axes and prints its report line.
     void open_panel(const std::string& name, const rect& frame, const axis_scale& x,
                     const axis_scale& y);
@@ -363,6 +370,17 @@ void painter::head_legend(const figure_content& content) {
                layout_.width / 2.0, layout_.height - kLegendCentre * layout_.text);
 }
 
+void painter::report_panel(const std::string& name, const rect& frame, const axis_scale& x,
+                           const axis_scale& y) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "panel %s window %.0f %.0f %.3f %.3f viewport %.4f %.4f %.4f %.4f", name.c_str(),
+                  x.low, x.high, y.low, y.high, normalised(frame.x0, layout_.width),
+                  normalised(frame.x1, layout_.width), normalised(frame.y0, layout_.height),
+                  normalised(frame.y1, layout_.height));
+    report_ << line << '\n';
+}
+
 void painter::open_panel(const std::string& name, const rect& frame, const axis_scale& x,
                          const axis_scale& y) {
     const double vx0 = normalised(frame.x0, layout_.width);
@@ -374,11 +392,7 @@ void painter::open_panel(const std::string& name, const rect& frame, const axis_
     labels_.year_decimals = x.decimals;
     labels_.value_decimals = y.decimals;
 
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "panel %s window %.0f %.0f %.3f %.3f viewport %.4f %.4f %.4f %.4f", name.c_str(),
-                  x.low, x.high, y.low, y.high, vx0, vx1, vy0, vy1);
-    report_ << line << '\n';
+    report_panel(name, frame, x, y);
 
     // Grid lines first, so that everything drawn later lies over them.
     pls_.col0(kGrid);
@@ -572,11 +586,33 @@ void painter::share_panel(const rect& frame, const figure_content& content) {
     polyline(x, vce, kSecond, kSolid, kSecondMarker);
     close_panel("Records with skill: median VRE and median VCE above 0", "Records above 0 (%)", xs,
                 ys);
+
+    // How many records each share is of, on an axis of its own at the right.
+    const std::vector<double> counts = in_order(shares.records, order);
+    const axis_scale cs = value_scale(counts, true);
+    report_panel("COUNT", frame, xs, cs);
+    pls_.wind(xs.low, xs.high, cs.low, cs.high);
+    pls_.col0(kCount);
+    pls_.lsty(kSolid);
+    pen(kMiddleWidth);
+    if (counts.size() > 1) pls_.line(static_cast<PLINT>(counts.size()), x.data(), counts.data());
+    labels_.value_decimals = 0;
+    pen(kFrameWidth);
+    size_text(kTickScale);
+    pls_.box("", 0, 0, "cmstv", cs.step, 0);
+    size_text(1.0);
+    pls_.mtex("r",
+              1.2 +
+                  kTickScale * kDigitWidth *
+                      static_cast<double>(std::to_string(static_cast<long>(cs.high)).size()) +
+                  0.6,
+              0.5, 0.5, "Records");
 }
 
 std::vector<legend_entry> share_entries() {
     return {{legend_kind::line, kLine, &kMarker, "median VRE above 0"},
-            {legend_kind::line, kSecond, &kSecondMarker, "median VCE above 0"}};
+            {legend_kind::line, kSecond, &kSecondMarker, "median VCE above 0"},
+            {legend_kind::line, kCount, nullptr, "records (right axis)"}};
 }
 
 void painter::share_legend_column(double left, double y) {
@@ -644,12 +680,15 @@ void draw_figure(const figure_page& page, const figure_content& content, std::os
         // A page of its own, the panel across it under the legend.
         p.start_page(content.title);
         p.share_legend_row();
-        p.share_panel(frame_in(p.body(), t), content);
+        rect frame = frame_in(p.body(), t);
+        frame.x1 -= kCountAxisRoom * t;  // the count's axis at the right
+        p.share_panel(frame, content);
         return;
     }
     // The panel takes two thirds of the width, its legend the rest.
     const std::vector<rect> columns = grid(share_area, 1, 3);
-    const rect frame = frame_in({columns[0].x0, columns[1].x1, share_area.y0, share_area.y1}, t);
+    rect frame = frame_in({columns[0].x0, columns[1].x1, share_area.y0, share_area.y1}, t);
+    frame.x1 -= kCountAxisRoom * t;  // the count's axis at the right
     p.share_panel(frame, content);
     p.share_legend_column(columns[2].x0 + 1.0 * t, frame.y1 - 1.0 * t);
 }

@@ -34,6 +34,7 @@ bool device_available(figure_format format);
 struct share_series {
     std::vector<double> vre;  // 0 to 1 per model, NaN where unknown
     std::vector<double> vce;
+    std::vector<int> records;  // the records each share is of
 };
 
 struct figure_content {

@@ -177,16 +177,16 @@ int main(int argc, char** argv) {
             const std::string csv = (fs::path(study_folder) / "study_summary.csv").string();
             study_table table = read_study_csv(csv);
             show_notes(table.notes);
-            study_figure figure = aggregate_study(table, csv);
-            show_notes(figure.notes);
+            study_figure figure = aggregate_study(table);
             content.models = std::move(figure.models);
-            content.shares = share_series{figure.vre_above_zero, figure.vce_above_zero};
+            content.shares =
+                share_series{figure.vre_above_zero, figure.vce_above_zero, figure.record_counts};
             content.title = title.empty() ? "Study " + folder_name(study_folder) + ": " +
                                                 std::to_string(figure.records) +
                                                 (figure.records == 1 ? " record" : " records")
                                           : title;
             content.median_label = "median of the records' medians";
-            content.band_label = "their 5th to 95th percentile";
+            content.band_label = "5th–95th percentile of the records' medians";
         } else {
             summary_file summary = read_summary_file(summary_path);
             show_notes(summary.notes);

@@ -196,7 +196,7 @@ TEST(StudyAggregate, ReducesTheRecordsMediansByThePercentileRule) {
             row.median = medians[static_cast<std::size_t>(r)];
             table.rows.push_back(row);
         }
-        const plot::study_figure got = plot::aggregate_study(table, "t.csv");
+        const plot::study_figure got = plot::aggregate_study(table);
         const rule_result want = by_the_rule(medians);
         const auto& vre = got.models.statistics[plot::kVre];
         EXPECT_EQ(got.records, n);
@@ -208,7 +208,46 @@ TEST(StudyAggregate, ReducesTheRecordsMediansByThePercentileRule) {
             std::count_if(medians.begin(), medians.end(), [](float v) { return v > 0; });
         EXPECT_DOUBLE_EQ(got.vre_above_zero[0], static_cast<double>(above) / n) << n;
         EXPECT_TRUE(std::isnan(got.vce_above_zero[0])) << "no VCE rows";
+        EXPECT_EQ(got.record_counts, std::vector<int>{n});
     }
+}
+
+// A study where some records lack the earliest nests: their first model is
+// another record's second. Models are grouped by first year, and of two
+// models of one record with the same first year the later one counts.
+TEST(StudyAggregate, GroupsModelsByFirstYearNotByPosition) {
+    plot::study_table table;
+    auto add = [&](int record, int model, int year, float vre) {
+        plot::study_row row;
+        row.line = static_cast<long>(table.rows.size()) + 2;
+        row.record = record;
+        row.model = model;
+        row.first_year = year;
+        row.statistic = plot::kVre;
+        row.median = vre;
+        table.rows.push_back(row);
+    };
+    for (int r = 1; r <= 3; ++r) {  // three nests from 1650
+        add(r, 1, 1650, -0.1f * static_cast<float>(r));
+        add(r, 2, 1700, 0.1f * static_cast<float>(r));
+        add(r, 3, 1750, 0.5f);
+    }
+    add(4, 1, 1700, 0.4f);  // the two later nests only
+    add(4, 2, 1750, 0.6f);
+    add(5, 1, 1700, -0.9f);  // two models of 1700: the later one is in use
+    add(5, 2, 1700, 0.5f);
+    add(5, 3, 1750, 0.7f);
+
+    const plot::study_figure got = plot::aggregate_study(table);
+    EXPECT_EQ(got.records, 5);
+    EXPECT_EQ(got.models.first_years, (std::vector<int>{1650, 1700, 1750}));
+    EXPECT_EQ(got.record_counts, (std::vector<int>{3, 5, 5}));
+    const auto& vre = got.models.statistics[plot::kVre];
+    // 1650: -0.3 -0.2 -0.1; 1700: 0.1 0.2 0.3 0.4 0.5; 1750: 0.5 0.5 0.5 0.6 0.7.
+    EXPECT_EQ(vre.median, (std::vector<float>{-0.2f, 0.3f, 0.5f}));
+    EXPECT_EQ(vre.p05, (std::vector<float>{-0.3f, 0.1f, 0.5f}));
+    EXPECT_EQ(vre.p95, (std::vector<float>{-0.1f, 0.5f, 0.7f}));
+    EXPECT_EQ(got.vre_above_zero, (std::vector<double>{0.0, 1.0, 1.0}));
 }
 
 }  // namespace
