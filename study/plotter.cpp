@@ -76,7 +76,7 @@ plot_outcome run_plotter(const std::string& plotter, const std::vector<std::stri
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {plot_outcome::end::drawn, {}};
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {plot_outcome::end::drawn, said};
     if (WIFSIGNALED(status)) return {plot_outcome::end::signalled, {}};
     while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
         said.pop_back();

@@ -17,7 +17,8 @@ struct plot_outcome {
     enum class end { drawn, failed, signalled };
     end how = end::failed;
     // For a failure: what calver_plot said on standard error (or why it could
-    // not run), on one line.
+    // not run), on one line. For a figure drawn: what it said all the same
+    // (notes on what it read), as it said it, for the user.
     std::string message;
 };
 

@@ -50,6 +50,16 @@ int say(const std::string& text, int status) {
     return status;
 }
 
+// What calver_plot said about a figure it drew (notes on what it read) goes to
+// the user as it was said, in one write so that workers do not interleave.
+void pass_on(const std::string& said) {
+    for (std::size_t at = 0; at < said.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, said.data() + at, said.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+    }
+}
+
 // The interactive program's hint, told by this program.
 std::string hint_text(const std::string& hint) {
     std::string_view text = hint;
@@ -381,6 +391,7 @@ record_end summarise_one(record_worker& worker, study_dir& dir, const study_opti
                 dir.discard(temporary);
                 return record_end::left;
             }
+            if (plot.how == plot_outcome::end::drawn) pass_on(plot.message);
             if (plot.how == plot_outcome::end::failed) {
                 outcome.ok = false;
                 outcome.message = plot.message;
@@ -613,6 +624,7 @@ int run_study(const study_options& options) {
     if (options.plots && !dir->completed_records().empty()) {
         plot_outcome plot = run_plotter(options.plotter,
                                         {"--study", dir->path(), "-o", dir->path() + "/study.png"});
+        if (plot.how == plot_outcome::end::drawn) pass_on(plot.message);
         if (plot.how != plot_outcome::end::drawn) {
             say("the study figure: " +
                     (plot.message.empty() ? std::string("calver_plot was stopped") : plot.message),
