@@ -219,8 +219,16 @@ class painter {
     void head_legend(const figure_content& content);
     void statistic_panel(const rect& cell, int statistic, const figure_content& content);
     void share_panel(const rect& frame, const figure_content& content);
+    // How many records a panel's shares are of, on an axis of its own at the
+    // right of the frame; reported as panel `name`.
+    void count_axis(const std::string& name, const rect& frame, const axis_scale& xs,
+                    const std::vector<double>& x, const std::vector<double>& counts);
+    // One statistic's skill through time.
+    void through_time_panel(const rect& cell, const through_time_content& content,
+                            std::size_t statistic);
     void share_legend_column(double left, double y);
     void share_legend_row();
+    void through_time_legend();
 
     const page_layout& layout() const { return layout_; }
     // The area below the title and legend.
@@ -234,12 +242,12 @@ class painter {
     void open_panel(const std::string& name, const rect& frame, const axis_scale& x,
                     const axis_scale& y);
     void close_panel(const std::string& title, const std::string& y_name, const axis_scale& x,
-                     const axis_scale& y);
+                     const axis_scale& y, const char* x_name = kYearAxisName);
     double year_intervals(const rect& frame, const std::vector<int>& years) const;
     void band(const std::vector<double>& x, const std::vector<double>& low,
               const std::vector<double>& high, double half_width);
     void polyline(const std::vector<double>& x, const std::vector<double>& y, PLINT colour,
-                  PLINT style, const marker& symbol);
+                  PLINT style, const marker* symbol);
     void horizontal(double y, const axis_scale& x, PLINT colour, PLINT style, double width);
     // Text centred at a page point, in device units.
     void page_text(double x, double y, double scale, const std::string& text, double just = 0.5);
@@ -402,7 +410,7 @@ void painter::open_panel(const std::string& name, const rect& frame, const axis_
 }
 
 void painter::close_panel(const std::string& title, const std::string& y_name, const axis_scale& x,
-                          const axis_scale& y) {
+                          const axis_scale& y, const char* x_name) {
     pls_.col0(kInk);
     pls_.lsty(kSolid);
     pen(kFrameWidth);
@@ -419,7 +427,7 @@ void painter::close_panel(const std::string& title, const std::string& y_name, c
     size_text(1.0);
     pls_.mtex("l", 1.2 + kTickScale * kDigitWidth * static_cast<double>(widest) + 0.6, 0.5, 0.5,
               escaped(y_name).c_str());
-    pls_.mtex("b", 2.75, 0.5, 0.5, kYearAxisName);
+    pls_.mtex("b", 2.75, 0.5, 0.5, x_name);
     size_text(kPanelTitleScale);
     pls_.mtex("t", 0.8, 0.5, 0.5, escaped(title).c_str());
 }
@@ -460,7 +468,7 @@ void painter::band(const std::vector<double>& x, const std::vector<double>& low,
 }
 
 void painter::polyline(const std::vector<double>& x, const std::vector<double>& y, PLINT colour,
-                       PLINT style, const marker& symbol) {
+                       PLINT style, const marker* symbol) {
     pls_.col0(colour);
     pls_.lsty(style);
     pen(kMiddleWidth);
@@ -479,15 +487,16 @@ void painter::polyline(const std::vector<double>& x, const std::vector<double>& 
         i = end;
     }
     pls_.lsty(kSolid);
+    if (symbol == nullptr) return;
     std::vector<double> mx, my;
     for (std::size_t k = 0; k < x.size(); ++k) {
         if (!std::isfinite(y[k])) continue;
         mx.push_back(x[k]);
         my.push_back(y[k]);
     }
-    size_text(symbol.scale);
+    size_text(symbol->scale);
     if (!mx.empty()) {
-        pls_.string(static_cast<PLINT>(mx.size()), mx.data(), my.data(), symbol.glyph);
+        pls_.string(static_cast<PLINT>(mx.size()), mx.data(), my.data(), symbol->glyph);
     }
 }
 
@@ -528,6 +537,14 @@ double painter::year_intervals(const rect& frame, const std::vector<int>& years)
     return (frame.x1 - frame.x0) / (1.8 * label);
 }
 
+// The position of a statistic in app::kStatisticNames, by its name.
+std::size_t statistic_of(const std::string& name) {
+    std::size_t s = 0;
+    while (s + 1 < app::kStatisticNames.size() && app::kStatisticNames[s] != name)
+        ++s;
+    return s;
+}
+
 // RE and CE: above 0 a model beats the calibration mean, the usual test of skill.
 bool has_skill_threshold(int statistic) {
     const std::string_view name = app::kStatisticNames[static_cast<std::size_t>(statistic)];
@@ -555,7 +572,7 @@ void painter::statistic_panel(const rect& cell, int statistic, const figure_cont
     open_panel(name, frame, xs, ys);
     band(x, low, high, (xs.high - xs.low) / 150.0);
     if (zero) horizontal(0.0, xs, kZero, kDashed, kZeroWidth);
-    polyline(x, middle, kLine, kSolid, kMarker);
+    polyline(x, middle, kLine, kSolid, &kMarker);
     if (std::none_of(all.begin(), all.end(), [](double v) { return std::isfinite(v); })) {
         // An empty frame would look like a drawing failure.
         pls_.col0(kInk);
@@ -582,15 +599,18 @@ void painter::share_panel(const rect& frame, const figure_content& content) {
     const axis_scale ys = {-5.0, 105.0, 20.0, 0};
 
     open_panel("SHARE", frame, xs, ys);
-    polyline(x, vre, kLine, kSolid, kMarker);
-    polyline(x, vce, kSecond, kSolid, kSecondMarker);
+    polyline(x, vre, kLine, kSolid, &kMarker);
+    polyline(x, vce, kSecond, kSolid, &kSecondMarker);
     close_panel("Records with skill: median VRE and median VCE above 0", "Records above 0 (%)", xs,
                 ys);
 
-    // How many records each share is of, on an axis of its own at the right.
-    const std::vector<double> counts = in_order(shares.records, order);
+    count_axis("COUNT", frame, xs, x, in_order(shares.records, order));
+}
+
+void painter::count_axis(const std::string& name, const rect& frame, const axis_scale& xs,
+                         const std::vector<double>& x, const std::vector<double>& counts) {
     const axis_scale cs = value_scale(counts, true);
-    report_panel("COUNT", frame, xs, cs);
+    report_panel(name, frame, xs, cs);
     pls_.wind(xs.low, xs.high, cs.low, cs.high);
     pls_.col0(kCount);
     pls_.lsty(kSolid);
@@ -619,8 +639,39 @@ void painter::share_legend_column(double left, double y) {
     legend_column(share_entries(), left, y);
 }
 
+void painter::through_time_legend() {
+    legend_row({{legend_kind::line, kLine, nullptr, "median above 0"},
+                {legend_kind::line, kSecond, nullptr,
+                 "5th percentile above 0 (skill in 95 % of the replicates)"},
+                {legend_kind::line, kCount, nullptr, "records with a model in use (right axis)"}},
+               layout_.width / 2.0, layout_.height - kLegendCentre * layout_.text);
+}
+
 void painter::share_legend_row() {
     legend_row(share_entries(), layout_.width / 2.0, layout_.height - kLegendCentre * layout_.text);
+}
+
+void painter::through_time_panel(const rect& cell, const through_time_content& content,
+                                 std::size_t statistic) {
+    const through_time_content::statistic_shares& shares = content.statistics[statistic];
+    rect frame = frame_in(cell, layout_.text);
+    frame.x1 -= kCountAxisRoom * layout_.text;
+    std::vector<double> x, median, p05, counts;
+    for (std::size_t y = 0; y < content.years.size(); ++y) {
+        x.push_back(content.years[y]);
+        median.push_back(100.0 * shares.median_share[y]);
+        p05.push_back(100.0 * shares.p05_share[y]);
+        counts.push_back(content.records[y]);
+    }
+    const axis_scale xs = year_scale(content.years, year_intervals(frame, content.years));
+    const axis_scale ys = {-5.0, 105.0, 20.0, 0};
+    open_panel(shares.name, frame, xs, ys);
+    polyline(x, median, kLine, kSolid, nullptr);
+    polyline(x, p05, kSecond, kSolid, nullptr);
+    close_panel(
+        std::string(app::kStatisticLongNames[statistic_of(shares.name)]) + " (" + shares.name + ")",
+        "Records with skill (%)", xs, ys, "Year");
+    count_axis(shares.name + "_COUNT", frame, xs, x, counts);
 }
 
 }  // namespace
@@ -691,6 +742,16 @@ void draw_figure(const figure_page& page, const figure_content& content, std::os
     frame.x1 -= kCountAxisRoom * t;  // the count's axis at the right
     p.share_panel(frame, content);
     p.share_legend_column(columns[2].x0 + 1.0 * t, frame.y1 - 1.0 * t);
+}
+
+void draw_through_time(const figure_page& page, const through_time_content& content,
+                       std::ostream& report) {
+    painter p(page, false, report);
+    p.start_page(content.title);
+    p.through_time_legend();
+    const std::vector<rect> rows = grid(p.body(), static_cast<int>(content.statistics.size()), 1);
+    for (std::size_t s = 0; s < content.statistics.size(); ++s)
+        p.through_time_panel(rows[s], content, s);
 }
 
 }  // namespace calver::plot

@@ -53,6 +53,21 @@ struct figure_page {
     int height = 800;
 };
 
+// Skill through time: for each statistic shown, the share of the records with
+// a model in use in each year whose median, and whose 5th percentile, is
+// above 0, and how many records have a model in use.
+struct through_time_content {
+    std::string title;
+    std::vector<int> years;
+    std::vector<int> records;  // per year
+    struct statistic_shares {
+        std::string name;                  // as app::kStatisticNames has it
+        std::vector<double> median_share;  // 0 to 1 per year, NaN without records
+        std::vector<double> p05_share;
+    };
+    std::vector<statistic_shares> statistics;
+};
+
 // The page size when none is asked for: 1200 x 800, and 1200 x 1000 for a
 // study, whose share panel takes a third row.
 int default_height(bool study);
@@ -60,5 +75,11 @@ int default_height(bool study);
 // Draws the figure into page.file. PLplot ends the program on a failure of
 // its own; output_file::remove_pending() is called before it does.
 void draw_figure(const figure_page& page, const figure_content& content, std::ostream& report);
+
+// Draws skill through time into page.file: a panel per statistic, one above
+// the other, reported as NAME (the shares, in percent) and NAME_COUNT (the
+// records, on the right axis, in the same frame).
+void draw_through_time(const figure_page& page, const through_time_content& content,
+                       std::ostream& report);
 
 }  // namespace calver::plot

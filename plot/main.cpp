@@ -7,11 +7,13 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 
 #include "plot/figure.hpp"
 #include "plot/output_file.hpp"
+#include "plot/skill_csv.hpp"
 #include "plot/study_aggregate.hpp"
 #include "plot/study_csv.hpp"
 #include "plot/summary_file.hpp"
@@ -101,6 +103,27 @@ std::string summary_title(const std::string& path) {
     return path;
 }
 
+// Draws a figure into a temporary file that becomes `output` when it is
+// whole; prints the panels' report. Returns the exit status.
+template <typename Draw>
+int draw_to(const std::string& output, figure_page& page, Draw draw) {
+    try {
+        output_file file(output);
+        page.file = file.temporary();
+        std::signal(SIGINT, on_stop_signal);
+        std::signal(SIGTERM, on_stop_signal);
+        std::signal(SIGHUP, on_stop_signal);
+        std::ostringstream report;
+        draw(report);
+        file.commit();
+        std::cout << report.str() << std::flush;
+    } catch (const std::runtime_error& e) {
+        std::cerr << "calver_plot: " << e.what() << "\n";
+        return kBadInput;
+    }
+    return 0;
+}
+
 void show_notes(const std::vector<std::string>& notes) {
     for (const std::string& note : notes)
         std::cerr << "calver_plot: note: " << note << "\n";
@@ -115,6 +138,7 @@ int main(int argc, char** argv) {
     std::string title;
     int width = 0;
     int height = 0;
+    bool through_time = false;
 
     CLI::App app(kDescription, "calver_plot");
     app.footer(kFooter);
@@ -127,6 +151,10 @@ int main(int argc, char** argv) {
     app.add_option("--study", study_folder,
                    "a study folder of calver_study, read from DIR/study_summary.csv")
         ->option_text("DIR");
+    app.add_flag("--through-time", through_time,
+                 "with --study: skill through time from DIR/study_skill_by_year.csv, the share "
+                 "of the records with a model in use whose VRE and VCE median and 5th "
+                 "percentile are above 0, year by year, and how many records have one");
     app.add_option("-o,--output", output, "the figure, .png, .svg or .pdf")
         ->required()
         ->option_text("FIG REQUIRED");
@@ -154,6 +182,9 @@ int main(int argc, char** argv) {
     if (summary_path.empty() == study_folder.empty()) {
         return usage("give either a summary file or --study DIR");
     }
+    if (through_time && study_folder.empty()) {
+        return usage("--through-time draws a study: give --study DIR");
+    }
     figure_page page;
     if (!format_of(output, page.format)) {
         return usage("the figure's name must end in .png, .svg or .pdf: " + output);
@@ -170,6 +201,39 @@ int main(int argc, char** argv) {
     const bool study = !study_folder.empty();
     page.width = width != 0 ? width : 1200;
     page.height = height != 0 ? height : default_height(study);
+
+    if (through_time) {
+        through_time_content content;
+        try {
+            const std::string csv = (fs::path(study_folder) / "study_skill_by_year.csv").string();
+            const skill_table table = read_skill_csv(csv);
+            content.years = table.years;
+            content.records = table.records;
+            for (const char* name : {"VRE", "VCE"}) {
+                std::size_t s = 0;
+                while (calver::app::kStatisticNames[s] != name)
+                    ++s;
+                through_time_content::statistic_shares shares;
+                shares.name = name;
+                for (std::size_t y = 0; y < table.years.size(); ++y) {
+                    const double n = table.records[y];
+                    shares.median_share.push_back(n > 0 ? table.statistics[s].median_above[y] / n
+                                                        : std::numeric_limits<double>::quiet_NaN());
+                    shares.p05_share.push_back(n > 0 ? table.statistics[s].p05_above[y] / n
+                                                     : std::numeric_limits<double>::quiet_NaN());
+                }
+                content.statistics.push_back(std::move(shares));
+            }
+            content.title =
+                title.empty() ? "Skill through time: study " + folder_name(study_folder) : title;
+        } catch (const input_error& e) {
+            std::cerr << "calver_plot: " << e.what() << "\n";
+            return kBadInput;
+        }
+        page.height = height != 0 ? height : default_height(false);
+        return draw_to(output, page,
+                       [&](std::ostream& report) { draw_through_time(page, content, report); });
+    }
 
     figure_content content;
     try {
@@ -200,19 +264,5 @@ int main(int argc, char** argv) {
         return kBadInput;
     }
 
-    try {
-        output_file file(output);
-        page.file = file.temporary();
-        std::signal(SIGINT, on_stop_signal);
-        std::signal(SIGTERM, on_stop_signal);
-        std::signal(SIGHUP, on_stop_signal);
-        std::ostringstream report;
-        draw_figure(page, content, report);
-        file.commit();
-        std::cout << report.str() << std::flush;
-    } catch (const std::runtime_error& e) {
-        std::cerr << "calver_plot: " << e.what() << "\n";
-        return kBadInput;
-    }
-    return 0;
+    return draw_to(output, page, [&](std::ostream& report) { draw_figure(page, content, report); });
 }

@@ -622,11 +622,19 @@ int run_study(const study_options& options) {
 
     int status = outcome.failed == 0 && outcome.left == 0 ? 0 : 1;
     if (options.plots && !dir->completed_records().empty()) {
-        plot_outcome plot = run_plotter(options.plotter,
-                                        {"--study", dir->path(), "-o", dir->path() + "/study.png"});
-        if (plot.how == plot_outcome::end::drawn) pass_on(plot.message);
-        if (plot.how != plot_outcome::end::drawn) {
-            say("the study figure: " +
+        // The study's figures: by first year of the models, and skill through time.
+        const std::pair<const char*, std::vector<std::string>> figures[] = {
+            {"the study figure", {"--study", dir->path(), "-o", dir->path() + "/study.png"}},
+            {"the figure of skill through time",
+             {"--study", dir->path(), "--through-time", "-o",
+              dir->path() + "/study_through_time.png"}}};
+        for (const auto& [what, arguments] : figures) {
+            plot_outcome plot = run_plotter(options.plotter, arguments);
+            if (plot.how == plot_outcome::end::drawn) {
+                pass_on(plot.message);
+                continue;
+            }
+            say(std::string(what) + ": " +
                     (plot.message.empty() ? std::string("calver_plot was stopped") : plot.message),
                 0);
             status = 1;

@@ -50,6 +50,8 @@ TEST(StudyPlots, EveryCompletedRecordAndTheStudyGetTheirFigures) {
     }
     ASSERT_EQ(tree.count("study.png"), 1u);
     EXPECT_EQ(png_size(tree.at("study.png")), std::make_pair(1200u, 1000u));
+    ASSERT_EQ(tree.count("study_through_time.png"), 1u);
+    EXPECT_EQ(png_size(tree.at("study_through_time.png")), std::make_pair(1200u, 800u));
     EXPECT_TRUE(temporary_entries(tree).empty());
 
     // Folders written without figures are incomplete for a run that asks for
