@@ -78,3 +78,9 @@ echo "  skill through time:   study/study_skill_by_year.csv"
 if [[ -f study/study.nc ]]; then
     echo "  CF-1.8 netCDF:        study/study.nc"
 fi
+
+# How far back the example reconstruction has skill.
+"$build_dir/plot/calver_plot" --study study --through-time -o study_through_time.png \
+    --title "Skill through time (example data)" >/dev/null
+echo
+echo "== Skill through time of the study: $run_dir/study_through_time.png =="

@@ -247,7 +247,7 @@ class painter {
     void band(const std::vector<double>& x, const std::vector<double>& low,
               const std::vector<double>& high, double half_width);
     void polyline(const std::vector<double>& x, const std::vector<double>& y, PLINT colour,
-                  PLINT style, const marker* symbol);
+                  PLINT style, const marker* symbol, double width = kMiddleWidth);
     void horizontal(double y, const axis_scale& x, PLINT colour, PLINT style, double width);
     // Text centred at a page point, in device units.
     void page_text(double x, double y, double scale, const std::string& text, double just = 0.5);
@@ -468,10 +468,10 @@ void painter::band(const std::vector<double>& x, const std::vector<double>& low,
 }
 
 void painter::polyline(const std::vector<double>& x, const std::vector<double>& y, PLINT colour,
-                       PLINT style, const marker* symbol) {
+                       PLINT style, const marker* symbol, double width) {
     pls_.col0(colour);
     pls_.lsty(style);
-    pen(kMiddleWidth);
+    pen(width);
     std::size_t i = 0;
     while (i < x.size()) {
         if (!std::isfinite(y[i])) {
@@ -666,7 +666,9 @@ void painter::through_time_panel(const rect& cell, const through_time_content& c
     const axis_scale xs = year_scale(content.years, year_intervals(frame, content.years));
     const axis_scale ys = {-5.0, 105.0, 20.0, 0};
     open_panel(shares.name, frame, xs, ys);
-    polyline(x, median, kLine, kSolid, nullptr);
+    // A narrow line over a wide one: where the two shares are equal both stay
+    // in sight.
+    polyline(x, median, kLine, kSolid, nullptr, 2.5 * kMiddleWidth);
     polyline(x, p05, kSecond, kSolid, nullptr);
     close_panel(
         std::string(app::kStatisticLongNames[statistic_of(shares.name)]) + " (" + shares.name + ")",
