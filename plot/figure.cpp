@@ -87,6 +87,8 @@ constexpr double kTitleCentre = 1.6;
 constexpr double kLegendCentre = 3.5;
 constexpr double kHeadRoom = 4.7;
 constexpr double kPageMargin = 0.4;
+// Beside a map: its colour bar, tick labels and name.
+constexpr double kColourBarRoom = 10.0;
 // Beside the share panel: the tick labels and name of its count axis.
 constexpr double kCountAxisRoom = 5.0;
 
@@ -162,10 +164,14 @@ void format_label(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer 
     const int decimals = axis == PL_X_AXIS ? format->year_decimals : format->value_decimals;
     // A tick at 0 reached by adding steps may carry a tiny remainder; it shows as 0, never -0.
     if (std::fabs(value) < 1e-9) value = 0.0;
-    std::snprintf(label, static_cast<std::size_t>(length), "%.*f", decimals, value);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    // A true minus sign, as typeset numbers have it, not a hyphen.
+    std::snprintf(label, static_cast<std::size_t>(length), "%s%s", text[0] == '-' ? "−" : "",
+                  text[0] == '-' ? text + 1 : text);
 }
 
-enum class legend_kind { line, band, dashed };
+enum class legend_kind { line, band, dashed, symbol };
 
 struct legend_entry {
     legend_kind kind;
@@ -223,6 +229,9 @@ class painter {
     // right of the frame; reported as panel `name`.
     void count_axis(const std::string& name, const rect& frame, const axis_scale& xs,
                     const std::vector<double>& x, const std::vector<double>& counts);
+    // A map and its colour bar in `area`.
+    void map_panel(const rect& area, const map_content& content);
+    void map_legend();
     // One statistic's skill through time.
     void through_time_panel(const rect& cell, const through_time_content& content,
                             std::size_t statistic);
@@ -331,6 +340,13 @@ void painter::legend_sample(const legend_entry& entry, double x, double y, doubl
         std::array<PLFLT, 4> py = {y - half, y - half, y + half, y + half};
         pls_.col0(entry.colour);
         pls_.fill(4, px.data(), py.data());
+        return;
+    }
+    if (entry.kind == legend_kind::symbol) {
+        pls_.col0(entry.colour);
+        size_text(entry.symbol->scale * scale);
+        PLFLT mx = (x + x1) / 2.0, my = y;
+        pls_.string(1, &mx, &my, entry.symbol->glyph);
         return;
     }
     pls_.col0(entry.colour);
@@ -619,7 +635,7 @@ void painter::count_axis(const std::string& name, const rect& frame, const axis_
     labels_.value_decimals = 0;
     pen(kFrameWidth);
     size_text(kTickScale);
-    pls_.box("", 0, 0, "cmstv", cs.step, 0);
+    pls_.box("", 0, 0, "cmstvo", cs.step, 0);
     size_text(1.0);
     pls_.mtex("r",
               1.2 +
@@ -674,6 +690,200 @@ void painter::through_time_panel(const rect& cell, const through_time_content& c
         std::string(app::kStatisticLongNames[statistic_of(shares.name)]) + " (" + shares.name + ")",
         "Records with skill (%)", xs, ys, "Year");
     count_axis(shares.name + "_COUNT", frame, xs, x, counts);
+}
+
+// Palettes, each as control points from the low end to the high end: for
+// values around a threshold at 0, red through near-white to blue (readable
+// with the common colour vision deficiencies, both ends dark in grey); for
+// values that only grow, dark violet through blue and green to yellow,
+// lighter all the way.
+struct palette_point {
+    double at, r, g, b;
+};
+constexpr std::array<palette_point, 5> kDiverging = {{{0.0, 178, 24, 43},
+                                                      {0.25, 239, 138, 98},
+                                                      {0.5, 247, 247, 247},
+                                                      {0.75, 103, 169, 207},
+                                                      {1.0, 33, 102, 172}}};
+constexpr std::array<palette_point, 5> kSequential = {{{0.0, 68, 1, 84},
+                                                       {0.25, 59, 82, 139},
+                                                       {0.5, 33, 145, 140},
+                                                       {0.75, 94, 201, 98},
+                                                       {1.0, 253, 231, 37}}};
+
+// The places lie on a regular grid when each coordinate is its least value
+// plus a whole number of one spacing; the spacing then, else 0.
+double grid_spacing(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    if (values.size() < 2) return 0.0;
+    double step = INFINITY;
+    for (std::size_t i = 1; i < values.size(); ++i)
+        step = std::min(step, values[i] - values[i - 1]);
+    for (double v : values) {
+        const double k = (v - values.front()) / step;
+        if (std::fabs(k - std::round(k)) > 1e-6) return 0.0;
+    }
+    return step;
+}
+
+// A step of 1, 2 or 5 times a power of ten giving about `intervals` across.
+axis_scale degree_axis(double low, double high, double intervals) {
+    const double rough = (high - low) / intervals;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power;
+    for (double m : {2.0, 5.0, 10.0})
+        if (step < rough) step = m * power;
+    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    return {low, high, step, decimals};
+}
+
+const char* const kMapData = "globe";  // PLplot's coastlines (Natural Earth)
+constexpr marker kSkillMark = {"•", 0.9};
+
+void painter::map_legend() {
+    legend_row({{legend_kind::symbol, kInk, &kSkillMark,
+                 "5th percentile above 0 (skill in 95 % of the replicates); the colour is the "
+                 "value"}},
+               layout_.width / 2.0, layout_.height - kLegendCentre * layout_.text);
+}
+
+void painter::map_panel(const rect& area, const map_content& content) {
+    const double t = layout_.text;
+    std::vector<double> lons, lats, values;
+    for (const map_place& p : content.places) {
+        lons.push_back(p.lon);
+        lats.push_back(p.lat);
+        values.push_back(p.value);
+    }
+    const double dx = grid_spacing(lons), dy = grid_spacing(lats);
+    // A grid with one column or one row takes its spacing from the other.
+    const double cell_x = dx > 0 ? dx : dy, cell_y = dy > 0 ? dy : dx;
+    const bool cells = cell_x > 0 && cell_y > 0;
+    const auto [lon_lo, lon_hi] = std::minmax_element(lons.begin(), lons.end());
+    const auto [lat_lo, lat_hi] = std::minmax_element(lats.begin(), lats.end());
+    const double pad_x = std::max({cells ? cell_x : 0.0, 0.1 * (*lon_hi - *lon_lo), 0.5});
+    const double pad_y = std::max({cells ? cell_y : 0.0, 0.1 * (*lat_hi - *lat_lo), 0.5});
+    const double west = std::max(-180.0, *lon_lo - pad_x), east = std::min(180.0, *lon_hi + pad_x);
+    const double south = std::max(-90.0, *lat_lo - pad_y), north = std::min(90.0, *lat_hi + pad_y);
+
+    // The frame keeps a degree of longitude its true width at the middle
+    // latitude, and leaves room at the right for the colour bar.
+    rect frame = frame_in({area.x0, area.x1 - kColourBarRoom * t, area.y0, area.y1}, t);
+    const double aspect = (east - west) *
+                          std::cos((south + north) / 2.0 * 3.14159265358979 / 180.0) /
+                          (north - south);
+    const double fw = frame.x1 - frame.x0, fh = frame.y1 - frame.y0;
+    if (fw / fh > aspect) {
+        const double w = fh * aspect;
+        frame.x0 += (fw - w) / 2.0;
+        frame.x1 = frame.x0 + w;
+    } else {
+        const double h = fw / aspect;
+        frame.y0 += (fh - h) / 2.0;
+        frame.y1 = frame.y0 + h;
+    }
+    const axis_scale xs = degree_axis(west, east, 5.0);
+    const axis_scale ys = degree_axis(south, north, 5.0);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "panel MAP window %.4f %.4f %.4f %.4f viewport %.4f %.4f %.4f %.4f", west, east,
+                  south, north, normalised(frame.x0, layout_.width),
+                  normalised(frame.x1, layout_.width), normalised(frame.y0, layout_.height),
+                  normalised(frame.y1, layout_.height));
+    report_ << line << '\n';
+    pls_.vpor(normalised(frame.x0, layout_.width), normalised(frame.x1, layout_.width),
+              normalised(frame.y0, layout_.height), normalised(frame.y1, layout_.height));
+    pls_.wind(west, east, south, north);
+    labels_.year_decimals = xs.decimals;
+    labels_.value_decimals = ys.decimals;
+
+    // The colours: centred on 0, or over the values' own range.
+    axis_scale vs = value_scale(values, content.diverging);
+    if (content.diverging) {
+        const double m = std::max(std::fabs(vs.low), std::fabs(vs.high));
+        vs.low = -m;
+        vs.high = m;
+    }
+    const auto& palette = content.diverging ? kDiverging : kSequential;
+    std::array<PLFLT, 5> at{}, r{}, g{}, b{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        at[i] = palette[i].at;
+        r[i] = palette[i].r / 255.0;
+        g[i] = palette[i].g / 255.0;
+        b[i] = palette[i].b / 255.0;
+    }
+    pls_.scmap1n(256);
+    pls_.scmap1l(true, static_cast<PLINT>(palette.size()), at.data(), r.data(), g.data(), b.data(),
+                 nullptr);
+    auto colour_of = [&](double v) {
+        return std::clamp((v - vs.low) / (vs.high - vs.low), 0.0, 1.0);
+    };
+
+    pen(0.0);
+    for (const map_place& p : content.places) {
+        if (std::isfinite(p.value)) {
+            pls_.col1(colour_of(p.value));
+        } else {
+            pls_.col0(kGrid);
+        }
+        if (cells) {
+            std::array<PLFLT, 4> px = {p.lon - cell_x / 2, p.lon + cell_x / 2, p.lon + cell_x / 2,
+                                       p.lon - cell_x / 2};
+            std::array<PLFLT, 4> py = {p.lat - cell_y / 2, p.lat - cell_y / 2, p.lat + cell_y / 2,
+                                       p.lat + cell_y / 2};
+            pls_.fill(4, px.data(), py.data());
+        } else {
+            size_text(1.4);
+            PLFLT mx = p.lon, my = p.lat;
+            pls_.string(1, &mx, &my, "●");
+        }
+    }
+    pls_.col0(kInk);
+    pen(kGridWidth * 1.5);
+    pls_.map(nullptr, kMapData, west, east, south, north);
+    if (content.diverging) {
+        size_text(kSkillMark.scale);
+        for (const map_place& p : content.places) {
+            if (!(p.p05 > 0.0f)) continue;
+            PLFLT mx = p.lon, my = p.lat;
+            pls_.string(1, &mx, &my, kSkillMark.glyph);
+        }
+    }
+    pen(kFrameWidth);
+    size_text(kTickScale);
+    pls_.box("bcnsto", xs.step, 0, "bcnstvo", ys.step, 0);
+    size_text(1.0);
+    pls_.mtex("b", 2.75, 0.5, 0.5, "Longitude (degrees east)");
+    pls_.mtex("l", 4.5, 0.5, 0.5, "Latitude (degrees north)");
+
+    // The colour bar: the palette from the lowest value to the highest.
+    const rect bar = {frame.x1 + 2.0 * t, frame.x1 + 3.2 * t, frame.y0, frame.y1};
+    std::snprintf(line, sizeof line,
+                  "panel COLORBAR window 0 1 %.3f %.3f viewport %.4f %.4f %.4f %.4f", vs.low,
+                  vs.high, normalised(bar.x0, layout_.width), normalised(bar.x1, layout_.width),
+                  normalised(bar.y0, layout_.height), normalised(bar.y1, layout_.height));
+    report_ << line << '\n';
+    pls_.vpor(normalised(bar.x0, layout_.width), normalised(bar.x1, layout_.width),
+              normalised(bar.y0, layout_.height), normalised(bar.y1, layout_.height));
+    pls_.wind(0.0, 1.0, vs.low, vs.high);
+    constexpr int kBands = 64;
+    for (int i = 0; i < kBands; ++i) {
+        const double v0 = vs.low + (vs.high - vs.low) * i / kBands;
+        const double v1 = vs.low + (vs.high - vs.low) * (i + 1) / kBands;
+        pls_.col1((i + 0.5) / kBands);
+        std::array<PLFLT, 4> px = {0.0, 1.0, 1.0, 0.0};
+        std::array<PLFLT, 4> py = {v0, v0, v1, v1};
+        pls_.fill(4, px.data(), py.data());
+    }
+    labels_.value_decimals = vs.decimals;
+    pls_.col0(kInk);
+    pen(kFrameWidth);
+    size_text(kTickScale);
+    pls_.box("bc", 0, 0, "bcmtvo", vs.step, 0);
+    size_text(1.0);
+    pls_.mtex("r", 1.2 + kTickScale * kDigitWidth * (vs.decimals + 3) + 0.6, 0.5, 0.5,
+              escaped(content.value_label).c_str());
 }
 
 }  // namespace
@@ -754,6 +964,13 @@ void draw_through_time(const figure_page& page, const through_time_content& cont
     const std::vector<rect> rows = grid(p.body(), static_cast<int>(content.statistics.size()), 1);
     for (std::size_t s = 0; s < content.statistics.size(); ++s)
         p.through_time_panel(rows[s], content, s);
+}
+
+void draw_map(const figure_page& page, const map_content& content, std::ostream& report) {
+    painter p(page, false, report);
+    p.start_page(content.title);
+    if (content.diverging) p.map_legend();
+    p.map_panel(p.body(), content);
 }
 
 }  // namespace calver::plot

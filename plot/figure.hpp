@@ -68,6 +68,23 @@ struct through_time_content {
     std::vector<statistic_shares> statistics;
 };
 
+// A map: one statistic of every record with a place, drawn as a cell of a
+// regular grid (found from the places) or as a marker, coloured by value, over
+// the coastlines of PLplot's own map data.
+struct map_place {
+    double lon = 0.0, lat = 0.0;  // degrees east (-180 to 180) and north
+    float value = 0.0f;           // NaN: drawn grey
+    float p05 = 0.0f;
+};
+struct map_content {
+    std::string title;
+    std::string value_label;  // the colour bar's, such as "VCE, median"
+    std::vector<map_place> places;
+    // Centred on 0 (RE and CE), with the records whose 5th percentile is
+    // above 0 marked.
+    bool diverging = false;
+};
+
 // The page size when none is asked for: 1200 x 800, and 1200 x 1000 for a
 // study, whose share panel takes a third row.
 int default_height(bool study);
@@ -75,6 +92,11 @@ int default_height(bool study);
 // Draws the figure into page.file. PLplot ends the program on a failure of
 // its own; output_file::remove_pending() is called before it does.
 void draw_figure(const figure_page& page, const figure_content& content, std::ostream& report);
+
+// Draws a map into page.file, reported as MAP (the window in degrees of
+// longitude and latitude, four decimals) and COLORBAR (0 to 1 across, the
+// values along).
+void draw_map(const figure_page& page, const map_content& content, std::ostream& report);
 
 // Draws skill through time into page.file: a panel per statistic, one above
 // the other, reported as NAME (the shares, in percent) and NAME_COUNT (the

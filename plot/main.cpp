@@ -16,6 +16,7 @@
 #include "plot/skill_csv.hpp"
 #include "plot/study_aggregate.hpp"
 #include "plot/study_csv.hpp"
+#include "plot/study_map.hpp"
 #include "plot/summary_file.hpp"
 
 namespace {
@@ -139,6 +140,10 @@ int main(int argc, char** argv) {
     int width = 0;
     int height = 0;
     bool through_time = false;
+    std::string map_statistic;
+    int map_position = 0;
+    int map_year = 0;
+    std::string quantile = "0.5";
 
     CLI::App app(kDescription, "calver_plot");
     app.footer(kFooter);
@@ -155,6 +160,27 @@ int main(int argc, char** argv) {
                  "with --study: skill through time from DIR/study_skill_by_year.csv, the share "
                  "of the records with a model in use whose VRE and VCE median and 5th "
                  "percentile are above 0, year by year, and how many records have one");
+    auto* map_option =
+        app.add_option("--map", map_statistic,
+                       "with --study: a map of STAT (CRSQ, CVRE, VRSQ, VRRQ, VRE or VCE) over "
+                       "the records' places (a study with coordinates), for each record's "
+                       "latest model unless --model or --year say otherwise")
+            ->option_text("STAT");
+    auto* model_option = app.add_option("--model", map_position,
+                                        "with --map: the model at position K of each record")
+                             ->option_text("K")
+                             ->check(CLI::Range(1, 100))
+                             ->needs(map_option);
+    app.add_option("--year", map_year,
+                   "with --map: the model each record has in use in year Y (the latest first year "
+                   "not after Y)")
+        ->option_text("Y")
+        ->needs(map_option)
+        ->excludes(model_option);
+    app.add_option("--quantile", quantile, "with --map: 0.05, 0.5 (the default) or 0.95")
+        ->option_text("Q")
+        ->check(CLI::IsMember({"0.05", "0.5", "0.95"}))
+        ->needs(map_option);
     app.add_option("-o,--output", output, "the figure, .png, .svg or .pdf")
         ->required()
         ->option_text("FIG REQUIRED");
@@ -185,6 +211,9 @@ int main(int argc, char** argv) {
     if (through_time && study_folder.empty()) {
         return usage("--through-time draws a study: give --study DIR");
     }
+    if (!map_statistic.empty() && (study_folder.empty() || through_time)) {
+        return usage("--map draws a study's records: give --study DIR, without --through-time");
+    }
     figure_page page;
     if (!format_of(output, page.format)) {
         return usage("the figure's name must end in .png, .svg or .pdf: " + output);
@@ -201,6 +230,58 @@ int main(int argc, char** argv) {
     const bool study = !study_folder.empty();
     page.width = width != 0 ? width : 1200;
     page.height = height != 0 ? height : default_height(study);
+
+    if (!map_statistic.empty()) {
+        map_content content;
+        try {
+            map_request request;
+            std::string wanted = map_statistic;
+            for (char& c : wanted)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            request.statistic = -1;
+            for (int s = 0; s < kStatistics; ++s)
+                if (calver::app::kStatisticNames[static_cast<std::size_t>(s)] == wanted)
+                    request.statistic = s;
+            if (request.statistic < 0) {
+                return usage("--map wants one of CRSQ, CVRE, VRSQ, VRRQ, VRE, VCE, not " +
+                             map_statistic);
+            }
+            request.quantile = quantile == "0.05" ? 0 : quantile == "0.95" ? 2 : 1;
+            std::string model_text = "each record's latest model";
+            if (map_position > 0) {
+                request.model = map_model::position;
+                request.position = map_position;
+                model_text = "model " + std::to_string(map_position);
+            } else if (app.count("--year") > 0) {
+                request.model = map_model::year;
+                request.year = map_year;
+                model_text = "the model in use in " + std::to_string(map_year);
+            }
+            const std::string csv = (fs::path(study_folder) / "study_summary.csv").string();
+            const study_table table = read_study_csv(csv);
+            const study_map map = select_map(table, request, csv);
+            for (const map_point& p : map.points)
+                content.places.push_back({p.lon, p.lat, p.value, p.p05});
+            content.diverging = diverging_statistic(request.statistic);
+            const std::string quantile_text = request.quantile == 1   ? "median"
+                                              : request.quantile == 0 ? "5th percentile"
+                                                                      : "95th percentile";
+            const auto s = static_cast<std::size_t>(request.statistic);
+            content.value_label = wanted + ", " + quantile_text;
+            content.title = title.empty()
+                                ? std::string(calver::app::kStatisticLongNames[s]) + " (" + wanted +
+                                      "), " + quantile_text + ", " + model_text + ": " +
+                                      std::to_string(map.points.size()) + " of " +
+                                      std::to_string(map.records) + " records"
+                                : title;
+        } catch (const input_error& e) {
+            std::cerr << "calver_plot: " << e.what() << "\n";
+            return kBadInput;
+        }
+        page.height = height != 0 ? height : default_height(false);
+        return draw_to(output, page,
+                       [&](std::ostream& report) { draw_map(page, content, report); });
+    }
 
     if (through_time) {
         through_time_content content;

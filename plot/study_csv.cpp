@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,13 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
     }
 
     study_table table;
+    // Optional: the records' places, in a study with coordinates.
+    std::size_t lon_at = width, lat_at = width;
+    for (std::size_t k = 0; k < width; ++k) {
+        if (record.fields[k] == "lon") lon_at = k;
+        if (record.fields[k] == "lat") lat_at = k;
+    }
+    table.has_coordinates = lon_at < width && lat_at < width;
     std::map<std::tuple<int, int, int>, long> seen;  // (record, model, statistic) -> line
     while (reader.next(record)) {
         if (record.fields.size() == 1 && record.fields[0].empty()) continue;  // a blank line
@@ -131,6 +139,25 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
                 value = v.value;
             }
             (c == kMedian ? row.median : c == kP05 ? row.p05 : row.p95) = value;
+        }
+        if (table.has_coordinates) {
+            auto place = [&](std::size_t k, const char* what, double low, double high) {
+                const std::string& text = record.fields[k];
+                char* end = nullptr;
+                const double value = std::strtod(text.c_str(), &end);
+                if (text.empty() || end != text.c_str() + text.size() || !(value >= low) ||
+                    !(value <= high)) {
+                    throw input_error(located(name, line,
+                                              std::string(what) + " is not a number from " +
+                                                  std::to_string(static_cast<int>(low)) + " to " +
+                                                  std::to_string(static_cast<int>(high)) + ": " +
+                                                  quoted(text)));
+                }
+                return value;
+            };
+            row.lon = place(lon_at, "lon", -180.0, 360.0);
+            row.lat = place(lat_at, "lat", -90.0, 90.0);
+            if (row.lon > 180.0) row.lon -= 360.0;
         }
         auto [earlier, fresh] =
             seen.emplace(std::make_tuple(row.record, row.model, row.statistic), line);

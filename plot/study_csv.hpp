@@ -17,19 +17,23 @@ struct study_row {
     int first_year = 0;
     int statistic = 0;  // position in app::kStatisticNames
     float median = 0.0f, p05 = 0.0f, p95 = 0.0f;
+    double lon = 0.0, lat = 0.0;  // the record's place, where the file has lon,lat
 };
 
 struct study_table {
     std::vector<study_row> rows;  // in file order
     std::vector<std::string> notes;
+    bool has_coordinates = false;  // the header names lon and lat
 };
 
 // Reads the CSV at `path`. Throws input_error naming the file and the line
 // for a file that cannot be read, a header without one of the seven columns, a
 // row with a field count other than the header's, a field that is not a whole
 // number, a statistic name or a value (an empty value is taken as missing),
-// a record, model and statistic given twice, and a file without rows. Extra
-// columns and blank lines are ignored.
+// a record, model and statistic given twice, and a file without rows; with
+// lon and lat columns (a study with coordinates), a place that is not a
+// number or outside -180..360 and -90..90. Other extra columns and blank
+// lines are ignored.
 study_table read_study_csv(const std::string& path);
 
 // The same from a stream, `name` used in messages.
