@@ -623,18 +623,24 @@ int run_study(const study_options& options) {
     int status = outcome.failed == 0 && outcome.left == 0 ? 0 : 1;
     if (options.plots && !dir->completed_records().empty()) {
         // The study's figures: by first year of the models, and skill through time.
-        const std::pair<const char*, std::vector<std::string>> figures[] = {
+        // With coordinates also the map of each record's latest model's VCE median.
+        std::vector<std::pair<std::string, std::vector<std::string>>> figures = {
             {"the study figure", {"--study", dir->path(), "-o", dir->path() + "/study.png"}},
             {"the figure of skill through time",
              {"--study", dir->path(), "--through-time", "-o",
               dir->path() + "/study_through_time.png"}}};
+        if (settings.coordinates) {
+            figures.push_back({"the map of VCE",
+                               {"--study", dir->path(), "--map", "VCE", "-o",
+                                dir->path() + "/study_map_vce.png"}});
+        }
         for (const auto& [what, arguments] : figures) {
             plot_outcome plot = run_plotter(options.plotter, arguments);
             if (plot.how == plot_outcome::end::drawn) {
                 pass_on(plot.message);
                 continue;
             }
-            say(std::string(what) + ": " +
+            say(what + ": " +
                     (plot.message.empty() ? std::string("calver_plot was stopped") : plot.message),
                 0);
             status = 1;

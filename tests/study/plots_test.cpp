@@ -79,6 +79,24 @@ bool plotter_running(pid_t parent) {
 
 // Ctrl-C reaches the terminal's process group: the study stops taking
 // records, and the figures in hand are finished, not counted as failures.
+// A study with coordinates also gets its map: the VCE median of each record's
+// latest model.
+TEST(StudyPlots, WithCoordinatesTheMapToo) {
+    scratch_dir dir;
+    write_study_inputs(dir.path(), workload_study(3, false));
+    dir.write("grid.txt", "-110.5 35\n-110 35\n-109.5 35\n");
+    transcript got = run_study(
+        {"runs.txt", "-o", "out", "--plots", "--quiet", "--coords", "grid.txt"}, dir.path());
+    EXPECT_EQ(got.status, 0) << describe(got);
+    const folder_tree tree = read_tree(dir.file("out"));
+    ASSERT_EQ(tree.count("study_map_vce.png"), 1u);
+    EXPECT_EQ(png_size(tree.at("study_map_vce.png")), std::make_pair(1200u, 800u));
+    // Without coordinates, no map.
+    got = run_study({"runs.txt", "-o", "plain", "--plots", "--quiet"}, dir.path());
+    EXPECT_EQ(got.status, 0) << describe(got);
+    EXPECT_EQ(read_tree(dir.file("plain")).count("study_map_vce.png"), 0u);
+}
+
 TEST(StudyPlots, SigintWhileFiguresAreDrawnFinishesThemAndFailsNone) {
     scratch_dir dir;
     write_study_inputs(dir.path(), workload_study(8, false));
