@@ -79,6 +79,11 @@ if [[ -f study/study.nc ]]; then
     echo "  CF-1.8 netCDF:        study/study.nc"
 fi
 
+# The VCE median of each record's latest model on the example's grid.
+"$build_dir/plot/calver_plot" --study study --map VCE -o study_map.png >/dev/null
+echo
+echo "== Map of the study: $run_dir/study_map.png =="
+
 # How far back the example reconstruction has skill.
 "$build_dir/plot/calver_plot" --study study --through-time -o study_through_time.png \
     --title "Skill through time (example data)" >/dev/null
