@@ -251,7 +251,8 @@ class painter {
     void open_panel(const std::string& name, const rect& frame, const axis_scale& x,
                     const axis_scale& y);
     void close_panel(const std::string& title, const std::string& y_name, const axis_scale& x,
-                     const axis_scale& y, const char* x_name = kYearAxisName);
+                     const axis_scale& y, const char* x_name = kYearAxisName,
+                     bool statistic_title = false);
     double year_intervals(const rect& frame, const std::vector<int>& years) const;
     void band(const std::vector<double>& x, const std::vector<double>& low,
               const std::vector<double>& high, double half_width);
@@ -426,7 +427,7 @@ void painter::open_panel(const std::string& name, const rect& frame, const axis_
 }
 
 void painter::close_panel(const std::string& title, const std::string& y_name, const axis_scale& x,
-                          const axis_scale& y, const char* x_name) {
+                          const axis_scale& y, const char* x_name, bool statistic_title) {
     pls_.col0(kInk);
     pls_.lsty(kSolid);
     pen(kFrameWidth);
@@ -444,7 +445,18 @@ void painter::close_panel(const std::string& title, const std::string& y_name, c
     pls_.mtex("l", 1.2 + kTickScale * kDigitWidth * static_cast<double>(widest) + 0.6, 0.5, 0.5,
               escaped(y_name).c_str());
     pls_.mtex("b", 2.75, 0.5, 0.5, x_name);
-    size_text(kPanelTitleScale);
+    // A long title is set smaller rather than run past its panel; the six
+    // statistics' panels share the size their longest name needs.
+    PLFLT px0 = 0, px1 = 0, py0 = 0, py1 = 0;
+    pls_.gvpd(px0, px1, py0, py1);
+    // The title may reach over the margins at either side of its frame.
+    const double room = (px1 - px0) * layout_.width + kCellLeft * layout_.text;
+    double wide = text_width(title, layout_.text);
+    if (statistic_title) {
+        for (std::string_view name : app::kStatisticLongNames)
+            wide = std::max(wide, text_width(std::string(name), layout_.text));
+    }
+    size_text(std::min(kPanelTitleScale, wide > 0 ? room / wide : kPanelTitleScale));
     pls_.mtex("t", 0.8, 0.5, 0.5, escaped(title).c_str());
 }
 
@@ -596,7 +608,10 @@ void painter::statistic_panel(const rect& cell, int statistic, const figure_cont
         pls_.ptex((xs.low + xs.high) / 2.0, (ys.low + ys.high) / 2.0, 1.0, 0.0, 0.5,
                   "no value to draw");
     }
-    close_panel(name, name, xs, ys);
+    // The statistic's full name once, over the panel; its abbreviation on the
+    // value axis.
+    close_panel(std::string(app::kStatisticLongNames[static_cast<std::size_t>(statistic)]), name,
+                xs, ys, kYearAxisName, true);
 }
 
 void painter::share_panel(const rect& frame, const figure_content& content) {
@@ -625,7 +640,9 @@ void painter::share_panel(const rect& frame, const figure_content& content) {
 
 void painter::count_axis(const std::string& name, const rect& frame, const axis_scale& xs,
                          const std::vector<double>& x, const std::vector<double>& counts) {
-    const axis_scale cs = value_scale(counts, true);
+    // Counts from 0, at the frame's foot.
+    axis_scale cs = value_scale(counts, true);
+    cs.low = 0.0;
     report_panel(name, frame, xs, cs);
     pls_.wind(xs.low, xs.high, cs.low, cs.high);
     pls_.col0(kCount);

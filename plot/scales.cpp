@@ -54,9 +54,11 @@ axis_scale value_scale(const std::vector<double>& values, bool with_zero) {
         hi = middle + 0.05;
         span = 0.1;
     }
+    // Room on either side, also beyond a 0 at the end of the range: the zero
+    // line then stands inside the frame, never on it.
     const double room = span / 40.0;
-    const double from = (with_zero && lo == 0.0) ? 0.0 : lo - room;
-    const double to = (with_zero && hi == 0.0) ? 0.0 : hi + room;
+    const double from = lo - room;
+    const double to = hi + room;
 
     int power = 0;
     axis_scale scale;

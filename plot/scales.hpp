@@ -16,7 +16,8 @@ struct axis_scale {
 };
 
 // The value axis over the finite values of `values`, with a little room above
-// and below them, taking in 0 when `with_zero`. Without a finite value the
+// and below them, taking in 0 when `with_zero` (strictly inside: the zero
+// line never lies on the frame). Without a finite value the
 // axis runs from 0 to 1.
 axis_scale value_scale(const std::vector<double>& values, bool with_zero);
 

@@ -39,6 +39,8 @@ TEST(ValueScale, EndsOnTicksAroundEveryValue) {
         {{-0.144, 0.626, inf, -inf, nan}, true},
         {{1234.567, 2000.0}, false},
         {{-0.25}, true},
+        {{0.0, 0.35, 0.5}, true},
+        {{-0.4, -0.1, 0.0}, true},
     };
     for (const scale_case& c : cases) {
         const plot::axis_scale s = plot::value_scale(c.values, c.with_zero);
@@ -55,7 +57,8 @@ TEST(ValueScale, EndsOnTicksAroundEveryValue) {
             EXPECT_TRUE(s.low <= v && v <= s.high) << v;
         }
         if (c.with_zero) {
-            EXPECT_TRUE(s.low <= 0.0 && 0.0 <= s.high);
+            // Strictly inside: the zero line is drawn in the frame, not on it.
+            EXPECT_TRUE(s.low < 0.0 && 0.0 < s.high) << s.low << " " << s.high;
         }
     }
     const plot::axis_scale none = plot::value_scale({nan, inf}, false);

@@ -143,8 +143,16 @@ TEST_F(SummaryFigure, SvgHoldsTheTextAndDrawsBandAndMedianWhereTheWindowPutsThem
                              [&](const svg_text& t) { return t.text == text; });
     };
     EXPECT_EQ(count("Record 12"), 1);
-    for (const std::string& name : kStatisticNames)
-        EXPECT_EQ(count(name), 2) << name << ": the panel's title and its value axis";
+    // Each statistic's full name once, as its panel's title, and its
+    // abbreviation once, on the value axis.
+    const char* const long_names[] = {
+        "calibration R squared",           "calibration cross-validation reduction of error",
+        "verification R squared",          "verification regression R squared",
+        "verification reduction of error", "verification coefficient of efficiency"};
+    for (std::size_t s = 0; s < kStatisticNames.size(); ++s) {
+        EXPECT_EQ(count(kStatisticNames[s]), 1) << kStatisticNames[s] << ": its value axis";
+        EXPECT_EQ(count(long_names[s]), 1) << long_names[s] << ": the panel's title";
+    }
     EXPECT_EQ(count("First year of the model"), 6);
     for (const char* year : {"1700", "1800"})
         EXPECT_EQ(count(year), 6) << year;
