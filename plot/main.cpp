@@ -46,7 +46,7 @@ constexpr const char* kFooter =
     "same size in points, text kept as text) or .pdf (A4 landscape; a study's\n"
     "share panel on a second page). The figure is written whole or not at all.\n"
     "\n"
-    "For each panel one line goes to standard output:\n"
+    "With --verbose, for each panel one line goes to standard output:\n"
     "  panel NAME window X0 X1 Y0 Y1 viewport VX0 VX1 VY0 VY1\n"
     "NAME is the statistic, or SHARE (in percent); X0 X1 the range of the year\n"
     "axis, Y0 Y1 that of the value axis; VX0 VX1 VY0 VY1 the panel's frame as\n"
@@ -107,7 +107,7 @@ std::string summary_title(const std::string& path) {
 // Draws a figure into a temporary file that becomes `output` when it is
 // whole; prints the panels' report. Returns the exit status.
 template <typename Draw>
-int draw_to(const std::string& output, figure_page& page, Draw draw) {
+int draw_to(const std::string& output, figure_page& page, bool verbose, Draw draw) {
     try {
         output_file file(output);
         page.file = file.temporary();
@@ -117,7 +117,7 @@ int draw_to(const std::string& output, figure_page& page, Draw draw) {
         std::ostringstream report;
         draw(report);
         file.commit();
-        std::cout << report.str() << std::flush;
+        if (verbose) std::cout << report.str() << std::flush;
     } catch (const std::runtime_error& e) {
         std::cerr << "calver_plot: " << e.what() << "\n";
         return kBadInput;
@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
     int width = 0;
     int height = 0;
     bool through_time = false;
+    bool verbose = false;
     std::string map_statistic;
     int map_position = 0;
     int map_year = 0;
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
     app.add_option("--study", study_folder,
                    "a study folder of calver_study, read from DIR/study_summary.csv")
         ->option_text("DIR");
+    app.add_flag("--verbose", verbose,
+                 "print each panel's axes and frame on standard output (see below)");
     app.add_flag("--through-time", through_time,
                  "with --study: skill through time from DIR/study_skill_by_year.csv, the share "
                  "of the records with a model in use whose VRE and VCE median and 5th "
@@ -279,7 +282,7 @@ int main(int argc, char** argv) {
             return kBadInput;
         }
         page.height = height != 0 ? height : default_height(false);
-        return draw_to(output, page,
+        return draw_to(output, page, verbose,
                        [&](std::ostream& report) { draw_map(page, content, report); });
     }
 
@@ -312,7 +315,7 @@ int main(int argc, char** argv) {
             return kBadInput;
         }
         page.height = height != 0 ? height : default_height(false);
-        return draw_to(output, page,
+        return draw_to(output, page, verbose,
                        [&](std::ostream& report) { draw_through_time(page, content, report); });
     }
 
@@ -345,5 +348,6 @@ int main(int argc, char** argv) {
         return kBadInput;
     }
 
-    return draw_to(output, page, [&](std::ostream& report) { draw_figure(page, content, report); });
+    return draw_to(output, page, verbose,
+                   [&](std::ostream& report) { draw_figure(page, content, report); });
 }

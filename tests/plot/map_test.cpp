@@ -82,7 +82,7 @@ class StudyMap : public ::testing::Test {
     transcript draw(const std::vector<place>& places, const std::vector<std::string>& args) {
         std::filesystem::create_directories(dir_.file("grid"));
         dir_.write("grid/study_summary.csv", study_csv(places));
-        std::vector<std::string> argv = {CALVER_PLOT_EXE, "--study", "grid"};
+        std::vector<std::string> argv = {CALVER_PLOT_EXE, "--verbose", "--study", "grid"};
         argv.insert(argv.end(), args.begin(), args.end());
         return run_command(argv, dir_.path(), "");
     }
@@ -217,7 +217,7 @@ TEST_P(StudyMapRefused, Status2AMessageAndNoFigure) {
         csv = plain;
     }
     dir.write("grid/study_summary.csv", csv);
-    std::vector<std::string> argv = {CALVER_PLOT_EXE, "--study", "grid"};
+    std::vector<std::string> argv = {CALVER_PLOT_EXE, "--verbose", "--study", "grid"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     argv.insert(argv.end(), {"-o", "map.svg"});
     const transcript run = run_command(argv, dir.path(), "");

@@ -110,8 +110,8 @@ class StudyFigure : public ::testing::Test {
 };
 
 TEST_F(StudyFigure, DrawsTheMediansOfTheRecordsMediansAndTheSharesAboveZero) {
-    const transcript run =
-        run_command({CALVER_PLOT_EXE, "--study", "pines/", "-o", "study.svg"}, dir_.path(), "");
+    const transcript run = run_command(
+        {CALVER_PLOT_EXE, "--verbose", "--study", "pines/", "-o", "study.svg"}, dir_.path(), "");
     ASSERT_EQ(run.status, 0) << describe(run);
     EXPECT_EQ(run.err, "");
 
@@ -183,8 +183,8 @@ TEST_F(StudyFigure, DrawsTheMediansOfTheRecordsMediansAndTheSharesAboveZero) {
 }
 
 TEST_F(StudyFigure, PdfPutsTheSharePanelOnASecondA4Page) {
-    const transcript run =
-        run_command({CALVER_PLOT_EXE, "--study", "pines", "-o", "study.pdf"}, dir_.path(), "");
+    const transcript run = run_command(
+        {CALVER_PLOT_EXE, "--verbose", "--study", "pines", "-o", "study.pdf"}, dir_.path(), "");
     ASSERT_EQ(run.status, 0) << describe(run);
     const auto panels = read_report(run.out);
     ASSERT_EQ(panels.size(), 8u) << run.out;

@@ -82,7 +82,7 @@ class SummaryFigure : public ::testing::Test {
         dir_.write(summary_, summary_text());
     }
     transcript plot(const std::vector<std::string>& options) {
-        std::vector<std::string> argv = {CALVER_PLOT_EXE, summary_};
+        std::vector<std::string> argv = {CALVER_PLOT_EXE, "--verbose", summary_};
         argv.insert(argv.end(), options.begin(), options.end());
         return run_command(argv, dir_.path(), "");
     }
@@ -210,6 +210,14 @@ TEST_F(SummaryFigure, SvgHoldsTheTextAndDrawsBandAndMedianWhereTheWindowPutsThem
             EXPECT_LT(dashes, 0.05 * width) << name;
         }
     }
+}
+
+// Without --verbose a figure is drawn without a word on standard output.
+TEST_F(SummaryFigure, QuietWithoutVerbose) {
+    const transcript run =
+        run_command({CALVER_PLOT_EXE, summary_, "-o", "quiet.png"}, dir_.path(), "");
+    EXPECT_TRUE(same_transcript(run, {"", "", 0}));
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("quiet.png")));
 }
 
 TEST_F(SummaryFigure, PngIsTheSizeAskedForAndEveryPanelHasItsDrawing) {

@@ -56,7 +56,8 @@ class ThroughTime : public ::testing::Test {
 
 TEST_F(ThroughTime, DrawsTheSharesWithSkillAndTheRecordsYearByYear) {
     const transcript run = run_command(
-        {CALVER_PLOT_EXE, "--study", "pines", "--through-time", "-o", "tt.svg"}, dir_.path(), "");
+        {CALVER_PLOT_EXE, "--verbose", "--study", "pines", "--through-time", "-o", "tt.svg"},
+        dir_.path(), "");
     ASSERT_EQ(run.status, 0) << describe(run);
     EXPECT_EQ(run.err, "");
     const auto panels = read_report(run.out);
