@@ -52,10 +52,6 @@ constexpr std::array<rgb, kColours> kPalette = {{
 // Page geometry, in device units (pixels for PNG, points for SVG and PDF),
 // with y from the bottom as PLplot counts it.
 
-// A4 landscape in points, rounded to whole points as the drivers take it.
-constexpr int kA4Width = 842;
-constexpr int kA4Height = 595;
-
 // The page every size is laid out after: text and margins scale with the
 // page, so that a larger figure is the same figure, larger.
 constexpr double kReferenceWidth = 1200.0;
@@ -277,8 +273,8 @@ class painter {
 
 painter::painter(const figure_page& page, bool study, std::ostream& report) : report_(report) {
     layout_.pdf = page.format == figure_format::pdf;
-    layout_.width = layout_.pdf ? kA4Width : page.width;
-    layout_.height = layout_.pdf ? kA4Height : page.height;
+    layout_.width = page.width;
+    layout_.height = page.height;
     const double reference_height =
         study && !layout_.pdf ? kStudyReferenceHeight : kReferenceHeight;
     layout_.text = kReferenceText *

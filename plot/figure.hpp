@@ -48,10 +48,15 @@ struct figure_content {
 struct figure_page {
     figure_format format = figure_format::png;
     std::string file;  // written by PLplot
-    // The page in pixels (PNG) or points (SVG); a PDF is always A4 landscape.
+    // The page in pixels (PNG) or points (SVG, PDF).
     int width = 1200;
     int height = 800;
 };
+
+// A4 landscape in points, rounded to whole points as the drivers take it: a
+// PDF's page unless asked otherwise.
+inline constexpr int kA4WidthPoints = 842;
+inline constexpr int kA4HeightPoints = 595;
 
 // Skill through time: for each statistic shown, the share of the records with
 // a model in use in each year whose median, and whose 5th percentile, is

@@ -13,6 +13,7 @@
 
 #include "plot/figure.hpp"
 #include "plot/output_file.hpp"
+#include "plot/page_size.hpp"
 #include "plot/skill_csv.hpp"
 #include "plot/study_aggregate.hpp"
 #include "plot/study_csv.hpp"
@@ -44,7 +45,9 @@ constexpr const char* kFooter =
     "The format follows the extension of FIG: .png (1200 x 800 pixels unless\n"
     "--width and --height say otherwise; 1200 x 1000 for a study), .svg (the\n"
     "same size in points, text kept as text) or .pdf (A4 landscape; a study's\n"
-    "share panel on a second page). The figure is written whole or not at all.\n"
+    "share panel on a second page). SVG and PDF take --width and --height in\n"
+    "cm, mm or in too (--width 17cm --height 11cm). The figure is written whole\n"
+    "or not at all.\n"
     "\n"
     "With --verbose, for each panel one line goes to standard output:\n"
     "  panel NAME window X0 X1 Y0 Y1 viewport VX0 VX1 VY0 VY1\n"
@@ -137,8 +140,8 @@ int main(int argc, char** argv) {
     std::string study_folder;
     std::string output;
     std::string title;
-    int width = 0;
-    int height = 0;
+    std::string width;
+    std::string height;
     bool through_time = false;
     bool verbose = false;
     std::string map_statistic;
@@ -191,11 +194,11 @@ int main(int argc, char** argv) {
                    "the figure's title (default: \"Record R\" for a summary in a record_R "
                    "folder, else the file's name; \"Study DIR: N records\" for a study)")
         ->option_text("TEXT");
-    app.add_option("--width", width, "the width in pixels (PNG) or points (SVG), 300 to 20000")
-        ->check(CLI::Range(300, 20000))
+    app.add_option("--width", width,
+                   "the page's width: pixels for a PNG (300 to 20000); for SVG and PDF points "
+                   "(pt, the default), cm, mm or in, such as 17cm")
         ->option_text("W");
-    app.add_option("--height", height, "the height in pixels (PNG) or points (SVG), 200 to 20000")
-        ->check(CLI::Range(200, 20000))
+    app.add_option("--height", height, "the page's height, as --width (PNG at least 200 pixels)")
         ->option_text("H");
     try {
         app.parse(argc, argv);
@@ -221,9 +224,6 @@ int main(int argc, char** argv) {
     if (!format_of(output, page.format)) {
         return usage("the figure's name must end in .png, .svg or .pdf: " + output);
     }
-    if (page.format == figure_format::pdf && (width != 0 || height != 0)) {
-        return usage("--width and --height do not apply to a PDF, which is A4 landscape");
-    }
     if (!device_available(page.format)) {
         std::cerr << "calver_plot: PLplot has no " << device_name(page.format)
                   << " device here (Debian: plplot-driver-cairo for PNG and PDF)\n";
@@ -231,8 +231,25 @@ int main(int argc, char** argv) {
     }
 
     const bool study = !study_folder.empty();
-    page.width = width != 0 ? width : 1200;
-    page.height = height != 0 ? height : default_height(study);
+    // A PDF is A4 landscape unless asked otherwise, the others 1200 wide.
+    const bool pdf = page.format == figure_format::pdf;
+    int asked_width = 0, asked_height = 0;
+    try {
+        const bool png = page.format == figure_format::png;
+        if (!width.empty())
+            asked_width = page_length(width, page.format, "--width", png ? 300 : 144);
+        if (!height.empty())
+            asked_height = page_length(height, page.format, "--height", png ? 200 : 100);
+    } catch (const input_error& e) {
+        return usage(e.what());
+    }
+    auto height_for = [&](bool study_figure) {
+        return asked_height != 0 ? asked_height
+               : pdf             ? kA4HeightPoints
+                                 : default_height(study_figure);
+    };
+    page.width = asked_width != 0 ? asked_width : pdf ? kA4WidthPoints : 1200;
+    page.height = height_for(study);
 
     if (!map_statistic.empty()) {
         map_content content;
@@ -281,7 +298,7 @@ int main(int argc, char** argv) {
             std::cerr << "calver_plot: " << e.what() << "\n";
             return kBadInput;
         }
-        page.height = height != 0 ? height : default_height(false);
+        page.height = height_for(false);
         return draw_to(output, page, verbose,
                        [&](std::ostream& report) { draw_map(page, content, report); });
     }
@@ -314,7 +331,7 @@ int main(int argc, char** argv) {
             std::cerr << "calver_plot: " << e.what() << "\n";
             return kBadInput;
         }
-        page.height = height != 0 ? height : default_height(false);
+        page.height = height_for(false);
         return draw_to(output, page, verbose,
                        [&](std::ostream& report) { draw_through_time(page, content, report); });
     }

@@ -212,6 +212,20 @@ TEST_F(SummaryFigure, SvgHoldsTheTextAndDrawsBandAndMedianWhereTheWindowPutsThem
     }
 }
 
+// SVG and PDF pages in the units journals ask for: points, cm, mm, inches.
+TEST_F(SummaryFigure, SvgAndPdfTakeCentimetresAndInches) {
+    ASSERT_EQ(plot({"-o", "cm.pdf", "--width", "17cm", "--height", "11cm"}).status, 0);
+    EXPECT_NE(dir_.read("cm.pdf").find("/MediaBox [ 0 0 482 312 ]"), std::string::npos)
+        << "17 x 11 cm is 482 x 312 points";
+    ASSERT_EQ(plot({"-o", "in.svg", "--width", "6.5in", "--height", "4in"}).status, 0);
+    const svg_figure svg = read_svg(dir_.read("in.svg"));
+    EXPECT_EQ(svg.width, 468.0);
+    EXPECT_EQ(svg.height, 288.0);
+    ASSERT_EQ(plot({"-o", "a4.pdf"}).status, 0);
+    EXPECT_NE(dir_.read("a4.pdf").find("/MediaBox [ 0 0 842 595 ]"), std::string::npos)
+        << "A4 landscape by default";
+}
+
 // Without --verbose a figure is drawn without a word on standard output.
 TEST_F(SummaryFigure, QuietWithoutVerbose) {
     const transcript run =
