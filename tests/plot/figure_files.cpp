@@ -156,7 +156,17 @@ svg_figure read_svg(const std::string& text) {
         } else {
             const std::size_t end = text.find("</text>", label);
             const std::size_t body = text.find('>', label) + 1;
-            svg.texts.push_back({order++, text_content(text.substr(body, end - body))});
+            svg_text t{order++, text_content(text.substr(body, end - body)), {0.0, 0.0}};
+            // transform="matrix(a b c d X Y)": the anchor is (X, Y).
+            std::istringstream matrix(attribute(text.substr(label, body - label), "transform"));
+            std::string word;
+            std::vector<double> numbers;
+            while (matrix >> word) {
+                const std::size_t first = word.find_first_of("-0123456789.");
+                if (first != std::string::npos) numbers.push_back(std::atof(word.c_str() + first));
+            }
+            if (numbers.size() == 6) t.at = {numbers[4], numbers[5]};
+            svg.texts.push_back(std::move(t));
             at = end;
         }
     }

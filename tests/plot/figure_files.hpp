@@ -40,6 +40,7 @@ struct svg_polyline {
 struct svg_text {
     std::size_t order = 0;
     std::string text;  // UTF-8
+    point at;          // the anchor: X and Y of its transform
 };
 
 struct svg_figure {

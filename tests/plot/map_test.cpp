@@ -134,6 +134,13 @@ TEST_F(StudyMap, RegularGridAsCellsColouredInTheOrderOfTheValues) {
     const long marked =
         std::count_if(kGrid.begin(), kGrid.end(), [](const place& p) { return p.p05 > 0; });
     EXPECT_EQ(count_text(svg, "•"), static_cast<std::size_t>(marked) + 1) << "marks and legend";
+    for (const place& p : kGrid) {
+        const point at = page_point(svg, map, west_of_180(p.lon), p.lat);
+        const bool mark = std::any_of(svg.texts.begin(), svg.texts.end(), [&](const svg_text& t) {
+            return t.text == "•" && near(t.at, at, 0.5);
+        });
+        EXPECT_EQ(mark, p.p05 > 0) << "record " << p.record;
+    }
     EXPECT_TRUE(has_text(svg,
                          "5th percentile above 0 (skill in 95 % of the replicates); the "
                          "colour is the value"));
@@ -156,6 +163,15 @@ TEST_F(StudyMap, ScatteredPlacesAsMarkersAndASequentialPalette) {
     ASSERT_EQ(run.status, 0) << describe(run);
     const svg_figure svg = read_svg(dir_.read("map.svg"));
     EXPECT_EQ(count_text(svg, "●"), scattered.size());
+    // Each marker anchored at its place.
+    const panel_report map = read_report(run.out).at("MAP");
+    for (const place& p : scattered) {
+        const point want = page_point(svg, map, p.lon, p.lat);
+        EXPECT_TRUE(
+            std::any_of(svg.texts.begin(), svg.texts.end(),
+                        [&](const svg_text& t) { return t.text == "●" && near(t.at, want, 0.5); }))
+            << "record " << p.record << " at " << want.first << " " << want.second;
+    }
     EXPECT_EQ(count_text(svg, "•"), 0u) << "no skill marks for a statistic without a threshold";
     EXPECT_TRUE(has_text(svg, "calibration R squared (CRSQ), median, model 1: 3 of 3 records"));
 }
@@ -164,9 +180,21 @@ TEST_F(StudyMap, PngOfTheAskedSize) {
     const transcript run = draw(kGrid, {"--map", "VRE", "--year", "1725", "--quantile", "0.05",
                                         "-o", "map.png", "--width", "900", "--height", "700"});
     ASSERT_EQ(run.status, 0) << describe(run);
-    const png_image png = read_png(dir_.read("map.png"), false);
+    const png_image png = read_png(dir_.read("map.png"), png_pixels_readable());
     EXPECT_EQ(png.width, 900u);
     EXPECT_EQ(png.height, 700u);
+    if (!png_pixels_readable()) return;
+    // Ink inside the map's frame: its cells cover much of it.
+    const panel_report map = read_report(run.out).at("MAP");
+    const auto x0 = static_cast<std::uint32_t>(map.vx0 * png.width) + 2;
+    const auto x1 = static_cast<std::uint32_t>(map.vx1 * png.width) - 2;
+    const auto y0 = static_cast<std::uint32_t>((1.0 - map.vy1) * png.height) + 2;
+    const auto y1 = static_cast<std::uint32_t>((1.0 - map.vy0) * png.height) - 2;
+    std::size_t inked = 0, all = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x, ++all)
+            if ((png.at(x, y) & 0xFFFFFF) != 0xFFFFFF) ++inked;
+    EXPECT_GT(inked, all / 4) << inked << " of " << all;
 }
 
 struct map_refusal {
