@@ -22,15 +22,16 @@ namespace {
 // the common colour vision deficiencies.
 
 enum : PLINT {
-    kPaper = 0,   // PLplot's background
-    kInk = 1,     // frames, ticks, text
-    kLine = 2,    // middle line and markers; the VRE share
-    kBand = 3,    // 5th to 95th percentile
-    kZero = 4,    // the line at 0
-    kSecond = 5,  // the VCE share
-    kGrid = 6,    // grid lines at the labelled ticks
-    kCount = 7,   // the number of records, on the share panel's right axis
-    kColours = 8,
+    kPaper = 0,    // PLplot's background
+    kInk = 1,      // frames, ticks, text
+    kLine = 2,     // middle line and markers; the VRE share
+    kBand = 3,     // 5th to 95th percentile
+    kZero = 4,     // the line at 0
+    kSecond = 5,   // the VCE share
+    kGrid = 6,     // grid lines at the labelled ticks
+    kCount = 7,    // the number of records, on the share panel's right axis
+    kMissing = 8,  // a value that could not be printed, on a map
+    kColours = 9,
 };
 
 struct rgb {
@@ -46,6 +47,7 @@ constexpr std::array<rgb, kColours> kPalette = {{
     {217, 95, 2},
     {222, 222, 222},
     {115, 115, 115},
+    {150, 150, 150},
 }};
 
 // ---------------------------------------------------------------------------
@@ -240,6 +242,10 @@ class painter {
     rect body() const;
 
   private:
+    // How far from its frame a value axis' name stands (in character
+    // heights): clear of the widest tick label of `y` as format_label writes
+    // it.
+    double axis_name_offset(const axis_scale& y);
     // Prints a panel's report line.
     void report_panel(const std::string& name, const rect& frame, const axis_scale& x,
                       const axis_scale& y);
@@ -322,8 +328,11 @@ void painter::start_page(const std::string& title) {
     PLFLT x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     pls_.gspa(x0, x1, y0, y1);
     layout_.mm_per_unit = (x1 - x0) / layout_.width;
-    page_text(layout_.width / 2.0, layout_.height - kTitleCentre * layout_.text, kTitleScale,
-              title);
+    // A long title is set smaller rather than cut at the page's edges.
+    const double room = (1.0 - 2.0 * kLegendMargin) * layout_.width;
+    const double wide = text_width(title, layout_.text * kTitleScale);
+    page_text(layout_.width / 2.0, layout_.height - kTitleCentre * layout_.text,
+              wide > room ? kTitleScale * room / wide : kTitleScale, title);
 }
 
 void painter::legend_sample(const legend_entry& entry, double x, double y, double scale) {
@@ -391,6 +400,20 @@ void painter::head_legend(const figure_content& content) {
                layout_.width / 2.0, layout_.height - kLegendCentre * layout_.text);
 }
 
+double painter::axis_name_offset(const axis_scale& y) {
+    std::size_t widest = 0;
+    char label[64];
+    for (double v = y.low; v <= y.high + y.step / 2; v += y.step) {
+        format_label(PL_Y_AXIS, v, label, sizeof label, &labels_);
+        std::size_t characters = 0;
+        for (const char* c = label; *c != '\0'; ++c)
+            if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80)
+                ++characters;  // not a continuation
+        widest = std::max(widest, characters);
+    }
+    return 1.2 + kTickScale * kDigitWidth * static_cast<double>(widest) + 0.6;
+}
+
 void painter::report_panel(const std::string& name, const rect& frame, const axis_scale& x,
                            const axis_scale& y) {
     char line[200];
@@ -431,15 +454,8 @@ void painter::close_panel(const std::string& title, const std::string& y_name, c
     pls_.box("bcnsto", x.step, 0, "bcnstvo", y.step, 0);
 
     // The value axis' name clears the widest tick label.
-    std::size_t widest = 0;
-    char label[64];
-    for (double v = y.low; v <= y.high + y.step / 2; v += y.step) {
-        format_label(PL_Y_AXIS, v, label, sizeof label, &labels_);
-        widest = std::max(widest, std::strlen(label));
-    }
     size_text(1.0);
-    pls_.mtex("l", 1.2 + kTickScale * kDigitWidth * static_cast<double>(widest) + 0.6, 0.5, 0.5,
-              escaped(y_name).c_str());
+    pls_.mtex("l", axis_name_offset(y), 0.5, 0.5, escaped(y_name).c_str());
     pls_.mtex("b", 2.75, 0.5, 0.5, x_name);
     // A long title is set smaller rather than run past its panel; the six
     // statistics' panels share the size their longest name needs.
@@ -561,20 +577,6 @@ double painter::year_intervals(const rect& frame, const std::vector<int>& years)
     return (frame.x1 - frame.x0) / (1.8 * label);
 }
 
-// The position of a statistic in app::kStatisticNames, by its name.
-std::size_t statistic_of(const std::string& name) {
-    std::size_t s = 0;
-    while (s + 1 < app::kStatisticNames.size() && app::kStatisticNames[s] != name)
-        ++s;
-    return s;
-}
-
-// RE and CE: above 0 a model beats the calibration mean, the usual test of skill.
-bool has_skill_threshold(int statistic) {
-    const std::string_view name = app::kStatisticNames[static_cast<std::size_t>(statistic)];
-    return name == "CVRE" || name == "VRE" || name == "VCE";
-}
-
 void painter::statistic_panel(const rect& cell, int statistic, const figure_content& content) {
     const std::string name(app::kStatisticNames[static_cast<std::size_t>(statistic)]);
     const statistic_series& s = content.models.statistics[static_cast<std::size_t>(statistic)];
@@ -636,26 +638,23 @@ void painter::share_panel(const rect& frame, const figure_content& content) {
 
 void painter::count_axis(const std::string& name, const rect& frame, const axis_scale& xs,
                          const std::vector<double>& x, const std::vector<double>& counts) {
-    // Counts from 0, at the frame's foot.
+    // Whole numbers from 0, at the frame's foot, in steps of at least 1.
     axis_scale cs = value_scale(counts, true);
     cs.low = 0.0;
+    cs.decimals = 0;
+    cs.step = std::max(1.0, std::round(cs.step));
+    cs.high = std::max(cs.step, std::ceil(cs.high / cs.step) * cs.step);
     report_panel(name, frame, xs, cs);
     pls_.wind(xs.low, xs.high, cs.low, cs.high);
-    pls_.col0(kCount);
-    pls_.lsty(kSolid);
-    pen(kMiddleWidth);
-    if (counts.size() > 1) pls_.line(static_cast<PLINT>(counts.size()), x.data(), counts.data());
+    // A single year is a marker, as a line needs two.
+    polyline(x, counts, kCount, kSolid, counts.size() == 1 ? &kSecondMarker : nullptr);
     labels_.value_decimals = 0;
+    pls_.col0(kCount);
     pen(kFrameWidth);
     size_text(kTickScale);
     pls_.box("", 0, 0, "cmstvo", cs.step, 0);
     size_text(1.0);
-    pls_.mtex("r",
-              1.2 +
-                  kTickScale * kDigitWidth *
-                      static_cast<double>(std::to_string(static_cast<long>(cs.high)).size()) +
-                  0.6,
-              0.5, 0.5, "Records");
+    pls_.mtex("r", axis_name_offset(cs), 0.5, 0.5, "Records");
 }
 
 std::vector<legend_entry> share_entries() {
@@ -697,10 +696,14 @@ void painter::through_time_panel(const rect& cell, const through_time_content& c
     open_panel(shares.name, frame, xs, ys);
     // A narrow line over a wide one: where the two shares are equal both stay
     // in sight.
-    polyline(x, median, kLine, kSolid, nullptr, 2.5 * kMiddleWidth);
-    polyline(x, p05, kSecond, kSolid, nullptr);
+    // A single year is a marker, as a line needs two.
+    const bool alone = x.size() == 1;
+    polyline(x, median, kLine, kSolid, alone ? &kMarker : nullptr, 2.5 * kMiddleWidth);
+    polyline(x, p05, kSecond, kSolid, alone ? &kSecondMarker : nullptr);
     close_panel(
-        std::string(app::kStatisticLongNames[statistic_of(shares.name)]) + " (" + shares.name + ")",
+        std::string(
+            app::kStatisticLongNames[static_cast<std::size_t>(statistic_index(shares.name))]) +
+            " (" + shares.name + ")",
         "Records with skill (%)", xs, ys, "Year");
     count_axis(shares.name + "_COUNT", frame, xs, x, counts);
 }
@@ -761,6 +764,23 @@ void painter::map_legend() {
                layout_.width / 2.0, layout_.height - kLegendCentre * layout_.text);
 }
 
+// Longitudes as the map draws them: from -180 to 180, or, where the places
+// lie across the antimeridian (their widest gap between neighbours spans it),
+// from 0 to 360 so that they stand together.
+std::vector<double> map_longitudes(std::vector<double> lons) {
+    std::vector<double> sorted = lons;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.size() < 2) return lons;
+    double widest_inside = 0.0;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        widest_inside = std::max(widest_inside, sorted[i] - sorted[i - 1]);
+    const bool across = widest_inside > sorted.front() + 360.0 - sorted.back();
+    if (across)
+        for (double& lon : lons)
+            if (lon < 0.0) lon += 360.0;
+    return lons;
+}
+
 void painter::map_panel(const rect& area, const map_content& content) {
     const double t = layout_.text;
     std::vector<double> lons, lats, values;
@@ -769,23 +789,35 @@ void painter::map_panel(const rect& area, const map_content& content) {
         lats.push_back(p.lat);
         values.push_back(p.value);
     }
-    const double dx = grid_spacing(lons), dy = grid_spacing(lats);
-    // A grid with one column or one row takes its spacing from the other.
-    const double cell_x = dx > 0 ? dx : dy, cell_y = dy > 0 ? dy : dx;
-    const bool cells = cell_x > 0 && cell_y > 0;
+    lons = map_longitudes(std::move(lons));
     const auto [lon_lo, lon_hi] = std::minmax_element(lons.begin(), lons.end());
     const auto [lat_lo, lat_hi] = std::minmax_element(lats.begin(), lats.end());
+    // Cells where the places fill a regular grid (a quarter of its nodes at
+    // least); a grid with one column or one row takes its spacing from the
+    // other. Scattered places are markers.
+    const double dx = grid_spacing(lons), dy = grid_spacing(lats);
+    double cell_x = dx > 0 ? dx : dy, cell_y = dy > 0 ? dy : dx;
+    if (cell_x > 0 && cell_y > 0) {
+        const double nodes = (std::round((*lon_hi - *lon_lo) / cell_x) + 1.0) *
+                             (std::round((*lat_hi - *lat_lo) / cell_y) + 1.0);
+        if (static_cast<double>(content.places.size()) < 0.25 * nodes) cell_x = cell_y = 0.0;
+    }
+    bool cells = cell_x > 0 && cell_y > 0;
     const double pad_x = std::max({cells ? cell_x : 0.0, 0.1 * (*lon_hi - *lon_lo), 0.5});
     const double pad_y = std::max({cells ? cell_y : 0.0, 0.1 * (*lat_hi - *lat_lo), 0.5});
-    const double west = std::max(-180.0, *lon_lo - pad_x), east = std::min(180.0, *lon_hi + pad_x);
-    const double south = std::max(-90.0, *lat_lo - pad_y), north = std::min(90.0, *lat_hi + pad_y);
+    const double lon_floor = *lon_lo >= 0.0 && *lon_hi > 180.0 ? 0.0 : -180.0;
+    double west = std::max(lon_floor, *lon_lo - pad_x);
+    double east = std::min(lon_floor + 360.0, *lon_hi + pad_x);
+    double south = std::max(-90.0, *lat_lo - pad_y), north = std::min(90.0, *lat_hi + pad_y);
 
     // The frame keeps a degree of longitude its true width at the middle
-    // latitude, and leaves room at the right for the colour bar.
+    // latitude (within 1:4 and 4:1, so that a strip or a pole stays a map),
+    // and leaves room at the right for the colour bar.
     rect frame = frame_in({area.x0, area.x1 - kColourBarRoom * t, area.y0, area.y1}, t);
-    const double aspect = (east - west) *
-                          std::cos((south + north) / 2.0 * 3.14159265358979 / 180.0) /
-                          (north - south);
+    const double aspect = std::clamp(
+        (east - west) * std::max(0.05, std::cos((south + north) / 2.0 * 3.14159265358979 / 180.0)) /
+            (north - south),
+        0.25, 4.0);
     const double fw = frame.x1 - frame.x0, fh = frame.y1 - frame.y0;
     if (fw / fh > aspect) {
         const double w = fh * aspect;
@@ -796,6 +828,8 @@ void painter::map_panel(const rect& area, const map_content& content) {
         frame.y0 += (fh - h) / 2.0;
         frame.y1 = frame.y0 + h;
     }
+    // Cells too small to see are drawn as markers.
+    if (cells && cell_x / (east - west) * (frame.x1 - frame.x0) < 3.0) cells = false;
     const axis_scale xs = degree_axis(west, east, 5.0);
     const axis_scale ys = degree_axis(south, north, 5.0);
     char line[200];
@@ -834,32 +868,39 @@ void painter::map_panel(const rect& area, const map_content& content) {
     };
 
     pen(0.0);
-    for (const map_place& p : content.places) {
+    const double cell_units = cells ? cell_x / (east - west) * (frame.x1 - frame.x0) : 0.0;
+    for (std::size_t i = 0; i < content.places.size(); ++i) {
+        const map_place& p = content.places[i];
+        const double lon = lons[i];
         if (std::isfinite(p.value)) {
             pls_.col1(colour_of(p.value));
         } else {
-            pls_.col0(kGrid);
+            pls_.col0(kMissing);
         }
         if (cells) {
-            std::array<PLFLT, 4> px = {p.lon - cell_x / 2, p.lon + cell_x / 2, p.lon + cell_x / 2,
-                                       p.lon - cell_x / 2};
+            std::array<PLFLT, 4> px = {lon - cell_x / 2, lon + cell_x / 2, lon + cell_x / 2,
+                                       lon - cell_x / 2};
             std::array<PLFLT, 4> py = {p.lat - cell_y / 2, p.lat - cell_y / 2, p.lat + cell_y / 2,
                                        p.lat + cell_y / 2};
             pls_.fill(4, px.data(), py.data());
         } else {
             size_text(1.4);
-            PLFLT mx = p.lon, my = p.lat;
+            PLFLT mx = lon, my = p.lat;
             pls_.string(1, &mx, &my, "●");
         }
     }
     pls_.col0(kInk);
     pen(kGridWidth * 1.5);
     pls_.map(nullptr, kMapData, west, east, south, north);
-    if (content.diverging) {
-        size_text(kSkillMark.scale);
-        for (const map_place& p : content.places) {
-            if (!(p.p05 > 0.0f)) continue;
-            PLFLT mx = p.lon, my = p.lat;
+    // The marks of skill: no larger than half a cell, and none on cells too
+    // small to carry one without hiding their colour.
+    const double mark_scale =
+        cells ? std::min(kSkillMark.scale, 0.5 * cell_units / t) : kSkillMark.scale;
+    if (content.diverging && (!cells || cell_units >= 6.0)) {
+        size_text(mark_scale);
+        for (std::size_t i = 0; i < content.places.size(); ++i) {
+            if (!(content.places[i].p05 > 0.0f)) continue;
+            PLFLT mx = lons[i], my = content.places[i].lat;
             pls_.string(1, &mx, &my, kSkillMark.glyph);
         }
     }
@@ -895,8 +936,7 @@ void painter::map_panel(const rect& area, const map_content& content) {
     size_text(kTickScale);
     pls_.box("bc", 0, 0, "bcmtvo", vs.step, 0);
     size_text(1.0);
-    pls_.mtex("r", 1.2 + kTickScale * kDigitWidth * (vs.decimals + 3) + 0.6, 0.5, 0.5,
-              escaped(content.value_label).c_str());
+    pls_.mtex("r", axis_name_offset(vs), 0.5, 0.5, escaped(content.value_label).c_str());
 }
 
 }  // namespace

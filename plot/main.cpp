@@ -33,9 +33,11 @@ constexpr const char* kDescription =
     "written by calver_study (from DIR/study_summary.csv): six panels, CRSQ, CVRE,\n"
     "VRSQ, VRRQ, VRE and VCE against the first year of each model, the median as\n"
     "a line with markers over the band from the 5th to the 95th percentile.\n"
-    "For a study, each model's median of the records' medians with the 5th to\n"
-    "95th percentile of those medians, and a panel with the share of records\n"
-    "whose median VRE and median VCE are above 0.";
+    "For a study, per first year of a model the median of the records' medians\n"
+    "with their 5th to 95th percentile, and a panel with the share of records\n"
+    "whose median VRE and median VCE are above 0 and how many records they are.\n"
+    "With --through-time, skill through time (DIR/study_skill_by_year.csv); with\n"
+    "--map STAT, a map of the study's records (a study with coordinates).";
 
 constexpr const char* kFooter =
     "\nExamples:\n"
@@ -51,7 +53,9 @@ constexpr const char* kFooter =
     "\n"
     "With --verbose, for each panel one line goes to standard output:\n"
     "  panel NAME window X0 X1 Y0 Y1 viewport VX0 VX1 VY0 VY1\n"
-    "NAME is the statistic, or SHARE (in percent); X0 X1 the range of the year\n"
+    "NAME is the statistic, SHARE (in percent) or COUNT (its records); for skill\n"
+    "through time VRE, VCE, VRE_COUNT and VCE_COUNT; for a map MAP (X and Y in\n"
+    "degrees of longitude and latitude) and COLORBAR. X0 X1 the range of the year\n"
     "axis, Y0 Y1 that of the value axis; VX0 VX1 VY0 VY1 the panel's frame as\n"
     "fractions of the page width and height, from the left and from the bottom.\n"
     "\n"
@@ -258,10 +262,7 @@ int main(int argc, char** argv) {
             std::string wanted = map_statistic;
             for (char& c : wanted)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            request.statistic = -1;
-            for (int s = 0; s < kStatistics; ++s)
-                if (calver::app::kStatisticNames[static_cast<std::size_t>(s)] == wanted)
-                    request.statistic = s;
+            request.statistic = statistic_index(wanted);
             if (request.statistic < 0) {
                 return usage("--map wants one of CRSQ, CVRE, VRSQ, VRRQ, VRE, VCE, not " +
                              map_statistic);
@@ -279,10 +280,11 @@ int main(int argc, char** argv) {
             }
             const std::string csv = (fs::path(study_folder) / "study_summary.csv").string();
             const study_table table = read_study_csv(csv);
+            show_notes(table.notes);
             const study_map map = select_map(table, request, csv);
             for (const map_point& p : map.points)
                 content.places.push_back({p.lon, p.lat, p.value, p.p05});
-            content.diverging = diverging_statistic(request.statistic);
+            content.diverging = has_skill_threshold(request.statistic);
             const std::string quantile_text = request.quantile == 1   ? "median"
                                               : request.quantile == 0 ? "5th percentile"
                                                                       : "95th percentile";
@@ -311,9 +313,7 @@ int main(int argc, char** argv) {
             content.years = table.years;
             content.records = table.records;
             for (const char* name : {"VRE", "VCE"}) {
-                std::size_t s = 0;
-                while (calver::app::kStatisticNames[s] != name)
-                    ++s;
+                const auto s = static_cast<std::size_t>(statistic_index(name));
                 through_time_content::statistic_shares shares;
                 shares.name = name;
                 for (std::size_t y = 0; y < table.years.size(); ++y) {

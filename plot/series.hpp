@@ -7,6 +7,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/statistics.hpp"
@@ -18,6 +19,24 @@ inline constexpr int kStatistics = app::kStatistics;
 // Positions of the statistics in app::kStatisticNames.
 inline constexpr int kVre = 4;
 inline constexpr int kVce = 5;
+
+// The position of a statistic given by its name, -1 for none.
+inline int statistic_index(std::string_view name) {
+    for (std::size_t s = 0; s < app::kStatisticNames.size(); ++s)
+        if (app::kStatisticNames[s] == name) return static_cast<int>(s);
+    return -1;
+}
+
+// The sentence for a name that is not a statistic's.
+inline constexpr const char* kNotAStatistic =
+    "statistic is not one of CRSQ, CVRE, VRSQ, VRRQ, VRE, VCE: ";
+
+// RE and CE: above 0 a model beats the calibration mean, the usual test of
+// skill; their panels have a zero line and their maps are centred on 0.
+inline bool has_skill_threshold(int statistic) {
+    const std::string_view name = app::kStatisticNames[static_cast<std::size_t>(statistic)];
+    return name == "CVRE" || name == "VRE" || name == "VCE";
+}
 
 struct statistic_series {
     std::vector<float> median;

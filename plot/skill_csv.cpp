@@ -81,15 +81,11 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
             return number;
         };
         const int year = whole(kYear);
-        int statistic = -1;
-        for (int s = 0; s < kStatistics; ++s)
-            if (record.fields[at[kStatistic]] == app::kStatisticNames[static_cast<std::size_t>(s)])
-                statistic = s;
+        const int statistic = statistic_index(record.fields[at[kStatistic]]);
         if (statistic < 0) {
             throw input_error(
                 located(name, line,
-                        "statistic is not one of CRSQ, CVRE, VRSQ, VRRQ, VRE, VCE: \"" +
-                            record.fields[at[kStatistic]] + "\""));
+                        std::string(kNotAStatistic) + "\"" + record.fields[at[kStatistic]] + "\""));
         }
         const int records = whole(kRecords);
         const int median_above = whole(kMedianAbove);

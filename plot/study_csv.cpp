@@ -111,16 +111,10 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
                 located(name, line, "model positions count from 1: " + quoted(field(kModel))));
         }
         row.first_year = whole(kFirstYear);
-        row.statistic = -1;
-        for (int s = 0; s < kStatistics; ++s) {
-            if (field(kStatistic) == app::kStatisticNames[static_cast<std::size_t>(s)]) {
-                row.statistic = s;
-            }
-        }
+        row.statistic = statistic_index(field(kStatistic));
         if (row.statistic < 0) {
-            throw input_error(located(name, line,
-                                      "statistic is not one of CRSQ, CVRE, VRSQ, VRRQ, VRE, VCE: " +
-                                          quoted(field(kStatistic))));
+            throw input_error(
+                located(name, line, std::string(kNotAStatistic) + quoted(field(kStatistic))));
         }
         for (column c : {kMedian, kP05, kP95}) {
             float value = std::numeric_limits<float>::quiet_NaN();

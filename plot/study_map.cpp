@@ -5,11 +5,6 @@
 
 namespace calver::plot {
 
-bool diverging_statistic(int statistic) {
-    const std::string_view name = app::kStatisticNames[static_cast<std::size_t>(statistic)];
-    return name == "CVRE" || name == "VRE" || name == "VCE";
-}
-
 study_map select_map(const study_table& table, const map_request& request,
                      const std::string& name) {
     if (!table.has_coordinates) {

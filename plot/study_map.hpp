@@ -37,7 +37,4 @@ struct study_map {
 // without places, a position no record has, and a year before every model.
 study_map select_map(const study_table& table, const map_request& request, const std::string& name);
 
-// Whether a statistic's maps are centred on 0 (RE and CE: above 0 is skill).
-bool diverging_statistic(int statistic);
-
 }  // namespace calver::plot

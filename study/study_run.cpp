@@ -52,7 +52,9 @@ int say(const std::string& text, int status) {
 
 // What calver_plot said about a figure it drew (notes on what it read) goes to
 // the user as it was said, in one write so that workers do not interleave.
-void pass_on(const std::string& said) {
+void pass_on(std::string said) {
+    // What was kept of it may end inside a line: whole lines only.
+    said.erase(said.find_last_of('\n') == std::string::npos ? 0 : said.find_last_of('\n') + 1);
     for (std::size_t at = 0; at < said.size();) {
         const ssize_t n = ::write(STDERR_FILENO, said.data() + at, said.size() - at);
         if (n <= 0) break;

@@ -217,7 +217,10 @@ std::vector<map_refusal> refusals() {
          true,
          {"--map", "VCE", "--year", "1600"},
          "the year 1600 is before every model (the earliest begins in 1650)"},
-        {"model_and_year", true, {"--map", "VCE", "--model", "1", "--year", "1700"}, "--year"},
+        {"model_and_year",
+         true,
+         {"--map", "VCE", "--model", "1", "--year", "1700"},
+         "--model excludes --year"},
         {"quantile_not_offered", true, {"--map", "VCE", "--quantile", "0.25"}, "--quantile"},
         {"model_without_map", true, {"--model", "1"}, "--model"},
     };

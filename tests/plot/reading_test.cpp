@@ -16,6 +16,7 @@
 #include "plot/csv_reader.hpp"
 #include "plot/study_aggregate.hpp"
 #include "plot/study_csv.hpp"
+#include "plot/study_map.hpp"
 #include "plot/summary_file.hpp"
 #include "plot/value_field.hpp"
 #include "support/expected_text.hpp"
@@ -248,6 +249,60 @@ TEST(StudyAggregate, GroupsModelsByFirstYearNotByPosition) {
     EXPECT_EQ(vre.p05, (std::vector<float>{-0.3f, 0.1f, 0.5f}));
     EXPECT_EQ(vre.p95, (std::vector<float>{-0.1f, 0.5f, 0.7f}));
     EXPECT_EQ(got.vre_above_zero, (std::vector<double>{0.0, 1.0, 1.0}));
+}
+
+// Which model a map shows for each record: the one at a position, the one in
+// use in a year, or the latest.
+TEST(StudyMapChoice, PositionYearOrLatest) {
+    plot::study_table table;
+    table.has_coordinates = true;
+    auto add = [&](int record, int model, int year, float median) {
+        plot::study_row row;
+        row.record = record;
+        row.model = model;
+        row.first_year = year;
+        row.statistic = plot::kVce;
+        row.median = median;
+        row.p05 = median - 1.0f;
+        row.p95 = median + 1.0f;
+        table.rows.push_back(row);
+    };
+    add(1, 1, 1600, 0.1f);  // record 1: 1600, 1700, 1800
+    add(1, 2, 1700, 0.2f);
+    add(1, 3, 1800, 0.3f);
+    add(2, 1, 1700, 0.4f);  // record 2: two models of 1700, then 1750
+    add(2, 2, 1700, 0.5f);
+    add(2, 3, 1750, 0.6f);
+    struct choice_case {
+        const char* name;
+        plot::map_model model;
+        int position, year, quantile;
+        std::vector<float> want;  // per record shown
+    };
+    const choice_case cases[] = {
+        {"latest", plot::map_model::latest, 0, 0, 1, {0.3f, 0.6f}},
+        {"position_2", plot::map_model::position, 2, 0, 1, {0.2f, 0.5f}},
+        {"position_3_p05", plot::map_model::position, 3, 0, 0, {0.3f - 1.0f, 0.6f - 1.0f}},
+        {"year_before_record_2", plot::map_model::year, 0, 1650, 1, {0.1f}},
+        {"year_at_a_first_year_tie", plot::map_model::year, 0, 1700, 1, {0.2f, 0.5f}},
+        {"year_between", plot::map_model::year, 0, 1760, 2, {0.2f + 1.0f, 0.6f + 1.0f}},
+        {"year_after_the_last", plot::map_model::year, 0, 2000, 1, {0.3f, 0.6f}},
+    };
+    for (const choice_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plot::map_request request;
+        request.statistic = plot::kVce;
+        request.model = c.model;
+        request.position = c.position;
+        request.year = c.year;
+        request.quantile = c.quantile;
+        const plot::study_map map = plot::select_map(table, request, "t.csv");
+        EXPECT_EQ(map.records, 2);
+        std::vector<float> got;
+        for (const plot::map_point& p : map.points)
+            got.push_back(p.value);
+        EXPECT_EQ(got, c.want);
+    }
 }
 
 }  // namespace

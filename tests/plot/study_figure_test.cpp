@@ -170,6 +170,15 @@ TEST_F(StudyFigure, DrawsTheMediansOfTheRecordsMediansAndTheSharesAboveZero) {
     EXPECT_EQ(count.y0, 0.0);
     EXPECT_GE(count.y1, 5.0);
     EXPECT_NE(find_line(svg, records), nullptr) << "the number of records of each year";
+    // The count axis runs from 0 to a whole number, labelled as one.
+    EXPECT_EQ(count.y1, std::round(count.y1));
+    const std::string top = std::to_string(static_cast<int>(count.y1));
+    EXPECT_TRUE(std::any_of(svg.texts.begin(), svg.texts.end(), [&](const svg_text& t) {
+        return t.text == top;
+    })) << top;
+    EXPECT_FALSE(std::any_of(svg.texts.begin(), svg.texts.end(), [](const svg_text& t) {
+        return t.text == "0.5" || t.text == "1.5" || t.text == "2.5";
+    })) << "no half records";
     for (const char* label :
          {"5th–95th percentile of the records' medians", "records (right axis)"})
         EXPECT_TRUE(std::any_of(svg.texts.begin(), svg.texts.end(), [&](const svg_text& t) {
