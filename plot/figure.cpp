@@ -165,8 +165,11 @@ void format_label(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer 
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     // A true minus sign, as typeset numbers have it, not a hyphen.
-    std::snprintf(label, static_cast<std::size_t>(length), "%s%s", text[0] == '-' ? "−" : "",
-                  text[0] == '-' ? text + 1 : text);
+    const std::string shown = text[0] == '-' ? std::string("−") + (text + 1) : std::string(text);
+    if (length <= 0) return;
+    const std::size_t kept = std::min(shown.size(), static_cast<std::size_t>(length) - 1);
+    std::memcpy(label, shown.data(), kept);
+    label[kept] = '\0';
 }
 
 enum class legend_kind { line, band, dashed, symbol };
