@@ -1,5 +1,8 @@
 #include "plot/csv_reader.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <istream>
 #include <utility>
 
@@ -66,6 +69,59 @@ bool csv_reader::next(csv_record& record) {
         record.fields.push_back(std::move(field));
         if (c != ',') return true;
     }
+}
+
+std::ifstream open_csv_file(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw input_error(located(path, 0, "a folder, not a CSV file"));
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw input_error(located(path, 0, std::string("cannot open: ") + std::strerror(errno)));
+    return in;
+}
+
+std::vector<std::size_t> header_columns(csv_reader& reader, const std::vector<const char*>& names,
+                                        const std::string& name, csv_record& header) {
+    if (!reader.next(header)) {
+        throw input_error(located(name, 1, "the file is empty; the header line was expected"));
+    }
+    // A spreadsheet that saved the file may have put a byte order mark first.
+    const std::string kByteOrderMark = "\xEF\xBB\xBF";
+    if (header.fields[0].compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+        header.fields[0].erase(0, kByteOrderMark.size());
+    }
+    std::string needed;
+    for (const char* column : names)
+        needed += (needed.empty() ? "" : ",") + std::string(column);
+    const std::size_t width = header.fields.size();
+    std::vector<std::size_t> at;
+    for (const char* column : names) {
+        std::size_t k = 0;
+        while (k < width && header.fields[k] != column)
+            ++k;
+        if (k == width) {
+            throw input_error(located(name, header.line,
+                                      std::string("the header has no column \"") + column +
+                                          "\" (needed: " + needed + ")"));
+        }
+        at.push_back(k);
+    }
+    return at;
+}
+
+bool next_row(csv_reader& reader, csv_record& record, std::size_t width, const std::string& name) {
+    while (reader.next(record)) {
+        if (record.fields.size() == 1 && record.fields[0].empty()) continue;  // a blank line
+        if (record.fields.size() != width) {
+            throw input_error(located(name, record.line,
+                                      std::to_string(record.fields.size()) +
+                                          " fields; the header has " + std::to_string(width)));
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace calver::plot

@@ -3,6 +3,7 @@
 // commas, records ended by CR LF (a lone LF is taken too), a field in double
 // quotes may hold commas, line ends and doubled quotes.
 
+#include <fstream>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -34,5 +35,24 @@ class csv_reader {
     std::string name_;
     long line_ = 1;
 };
+
+// A CSV file whose first record names its columns, as calver_study writes
+// them: the file opened, the header read and each needed column found by
+// name.
+
+// Opens the file at `path`. Throws input_error for a folder or a file that
+// cannot be opened.
+std::ifstream open_csv_file(const std::string& path);
+
+// Reads the header into `header` (a byte order mark a spreadsheet put first
+// is dropped) and returns where each of `names` stands in it. Throws
+// input_error, naming `name` and the line, for an empty file and for a
+// column that is missing.
+std::vector<std::size_t> header_columns(csv_reader& reader, const std::vector<const char*>& names,
+                                        const std::string& name, csv_record& header);
+
+// The next row of `width` fields, blank lines skipped; false at the end.
+// Throws input_error for a row with another field count.
+bool next_row(csv_reader& reader, csv_record& record, std::size_t width, const std::string& name);
 
 }  // namespace calver::plot

@@ -1,8 +1,5 @@
 #include "plot/skill_csv.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <map>
@@ -30,46 +27,21 @@ struct year_counts {
 }  // namespace
 
 skill_table read_skill_csv(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        throw input_error(located(path, 0, "a folder, not a CSV file"));
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw input_error(located(path, 0, std::string("cannot open: ") + std::strerror(errno)));
+    std::ifstream in = open_csv_file(path);
     return read_skill_csv(in, path);
 }
 
 skill_table read_skill_csv(std::istream& in, const std::string& name) {
     csv_reader reader(in, name);
-    csv_record record;
-    if (!reader.next(record)) {
-        throw input_error(located(name, 1, "the file is empty; the header line was expected"));
-    }
-    std::array<std::size_t, kColumns> at{};
-    const std::size_t width = record.fields.size();
-    for (std::size_t c = 0; c < kColumns; ++c) {
-        std::size_t k = 0;
-        while (k < width && record.fields[k] != kColumnNames[c])
-            ++k;
-        if (k == width) {
-            throw input_error(located(name, record.line,
-                                      std::string("the header has no column \"") + kColumnNames[c] +
-                                          "\" (needed: year,statistic,records,median_above_0,"
-                                          "p05_above_0)"));
-        }
-        at[c] = k;
-    }
+    csv_record header;
+    const std::vector<std::size_t> at = header_columns(
+        reader, std::vector<const char*>(kColumnNames.begin(), kColumnNames.end()), name, header);
+    const std::size_t width = header.fields.size();
 
+    csv_record record;
     std::map<int, year_counts> years;
-    while (reader.next(record)) {
-        if (record.fields.size() == 1 && record.fields[0].empty()) continue;  // a blank line
+    while (next_row(reader, record, width, name)) {
         const long line = record.line;
-        if (record.fields.size() != width) {
-            throw input_error(located(name, line,
-                                      std::to_string(record.fields.size()) +
-                                          " fields; the header has " + std::to_string(width)));
-        }
         auto whole = [&](column c) {
             int number = 0;
             if (!read_whole_number(record.fields[at[c]], number) || (c != kYear && number < 0)) {

@@ -1,10 +1,7 @@
 #include "plot/study_csv.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -38,60 +35,29 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 study_table read_study_csv(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        throw input_error(located(path, 0, "a folder, not a CSV file"));
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw input_error(located(path, 0, std::string("cannot open: ") + std::strerror(errno)));
+    std::ifstream in = open_csv_file(path);
     return read_study_csv(in, path);
 }
 
 study_table read_study_csv(std::istream& in, const std::string& name) {
     csv_reader reader(in, name);
+    csv_record header;
+    const std::vector<std::size_t> at = header_columns(
+        reader, std::vector<const char*>(kColumnNames.begin(), kColumnNames.end()), name, header);
+    const std::size_t width = header.fields.size();
     csv_record record;
-    if (!reader.next(record)) {
-        throw input_error(located(name, 1, "the file is empty; the header line was expected"));
-    }
-    // A spreadsheet that saved the file may have put a byte order mark first.
-    const std::string kByteOrderMark = "\xEF\xBB\xBF";
-    if (record.fields[0].compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-        record.fields[0].erase(0, kByteOrderMark.size());
-    }
-    std::array<std::size_t, kColumns> at{};
-    const std::size_t width = record.fields.size();
-    for (std::size_t c = 0; c < kColumns; ++c) {
-        std::size_t k = 0;
-        while (k < width && record.fields[k] != kColumnNames[c])
-            ++k;
-        if (k == width) {
-            throw input_error(located(name, record.line,
-                                      std::string("the header has no column ") +
-                                          quoted(kColumnNames[c]) +
-                                          " (needed: record,model,first_year,statistic,median,"
-                                          "p05,p95)"));
-        }
-        at[c] = k;
-    }
 
     study_table table;
     // Optional: the records' places, in a study with coordinates.
     std::size_t lon_at = width, lat_at = width;
     for (std::size_t k = 0; k < width; ++k) {
-        if (record.fields[k] == "lon") lon_at = k;
-        if (record.fields[k] == "lat") lat_at = k;
+        if (header.fields[k] == "lon") lon_at = k;
+        if (header.fields[k] == "lat") lat_at = k;
     }
     table.has_coordinates = lon_at < width && lat_at < width;
     std::map<std::tuple<int, int, int>, long> seen;  // (record, model, statistic) -> line
-    while (reader.next(record)) {
-        if (record.fields.size() == 1 && record.fields[0].empty()) continue;  // a blank line
+    while (next_row(reader, record, width, name)) {
         const long line = record.line;
-        if (record.fields.size() != width) {
-            throw input_error(located(name, line,
-                                      std::to_string(record.fields.size()) +
-                                          " fields; the header has " + std::to_string(width)));
-        }
         auto field = [&](column c) -> const std::string& { return record.fields[at[c]]; };
         auto whole = [&](column c) {
             int number = 0;
