@@ -37,6 +37,9 @@ constexpr const char* kFooter =
     "  calver_study runs.txt -o study --records 1-500,777 --tables\n"
     "  calver_study runs.txt -o study --plots       summaries and their figures\n"
     "  calver_study runs.txt -o study --coords grid.txt --years 1000:2000\n"
+    "  calver_study --index runs.txt -o study      index the run files once, before the\n"
+    "                                              tasks of a cluster job each run one\n"
+    "                                              range of --records\n"
     "  calver_study --collect study                rebuild the study files of a folder\n"
     "                                              that several runs filled\n"
     "\n"
@@ -117,6 +120,10 @@ int main(int argc, char** argv) {
                    "FIRST:LAST: the years of the skill through time in study.nc and "
                    "study_skill_by_year.csv (default: from the earliest to the latest first "
                    "year of a model); kept with the study");
+    app.add_flag("--index", options.index_only,
+                 "only index the run files of LIST_FILE into DIR (where each record's lines "
+                 "stand in them), so that the runs of a cluster job with --records read only "
+                 "their own records' lines");
     app.add_option("--collect", collect,
                    "DIR: only rebuild its study files from what it holds; exit 0 when "
                    "every record the run files hold is ok, 1 when any failed or is missing, "
@@ -153,6 +160,12 @@ int main(int argc, char** argv) {
     }
     if (options.list_file.empty() || options.folder.empty()) {
         std::cerr << "calver_study: a list file and -o DIR are needed (see --help)\n";
+        return 2;
+    }
+    if (options.index_only && (options.tables || options.plots || records != "all" ||
+                               !options.coordinates_file.empty() || options.years)) {
+        std::cerr << "calver_study: --index takes the list file and -o DIR, and only --force "
+                     "beside them\n";
         return 2;
     }
     try {

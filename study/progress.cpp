@@ -46,13 +46,20 @@ void progress_line::update(bool indexing) {
         }
     }
     char line[200];
-    int n = std::snprintf(
-        line, sizeof line,
-        "\rcalver_study: scanned %.2f of %.2f GB, records %lld of %lld, %s "
-        "elapsed, %s left  ",
-        static_cast<double>(bytes) / 1e9, static_cast<double>(counts_.bytes_total) / 1e9,
-        static_cast<long long>(records), static_cast<long long>(counts_.records_total),
-        clock_text(elapsed).c_str(), clock_text(left).c_str());
+    char records_text[64];
+    if (counts_.records_total < 0) {  // not known until the pass over the files ends
+        std::snprintf(records_text, sizeof records_text, "%lld", static_cast<long long>(records));
+    } else {
+        std::snprintf(records_text, sizeof records_text, "%lld of %lld",
+                      static_cast<long long>(records),
+                      static_cast<long long>(counts_.records_total));
+    }
+    int n = std::snprintf(line, sizeof line,
+                          "\rcalver_study: scanned %.2f of %.2f GB, records %s, %s "
+                          "elapsed, %s left  ",
+                          static_cast<double>(bytes) / 1e9,
+                          static_cast<double>(counts_.bytes_total) / 1e9, records_text,
+                          clock_text(elapsed).c_str(), clock_text(left).c_str());
     if (n > 0) (void)!::write(STDERR_FILENO, line, static_cast<std::size_t>(n));
     drawn_ = true;
 }

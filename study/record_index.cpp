@@ -1,9 +1,5 @@
 #include "study/record_index.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "textio/detail/record_reader.hpp"
@@ -11,35 +7,20 @@
 
 namespace calver::study {
 
-file_index index_run_file(const std::string& path,
-                          const std::function<bool(std::int64_t)>& progress, int& read_error) {
-    file_index index;
+scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& read_error) {
     read_error = 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        index.open_error = errno;
-        return index;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        index.open_error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return index;
-    }
-    index.opened = true;
-    index.size = st.st_size;
-
     textio::detail::record_reader reader;
     reader.attach(fd, true, 0);
     std::string scratch;
     std::string_view raw;
-    std::int64_t reported = 0;
+    bool failed = false;
     auto next = [&](std::string_view& line) {
         switch (reader.next(line)) {
             case textio::detail::record_reader::status::record:
                 return true;
             case textio::detail::record_reader::status::error:
                 read_error = errno;
+                failed = true;
                 return false;
             case textio::detail::record_reader::status::end_of_file:
                 return false;
@@ -47,28 +28,38 @@ file_index index_run_file(const std::string& path,
         return false;
     };
 
+    std::int64_t reported = 0;
+    auto report = [&] {
+        const std::int64_t at = reader.position();
+        const bool go_on = listener.progress(at - reported, at);
+        reported = at;
+        return go_on;
+    };
+
     index.has_header = next(raw);
     std::int64_t line = 1;
     block_span* open_block = nullptr;  // the block the previous line belonged to
-    for (;;) {
+    bool handing_over = false;         // the open block's lines go to the listener
+    scan_end end = scan_end::whole;
+    while (!failed) {
         const std::int64_t start = reader.position();
         if (!next(raw)) break;
         ++line;
-        const std::int64_t end = reader.position();
-        if (end - reported >= (1 << 20)) {
-            const bool go_on = progress(end - reported);
-            reported = end;
-            if (!go_on) {
-                index.interrupted = true;
-                break;
-            }
+        const std::int64_t after = reader.position();
+        if (after - reported >= (1 << 20) && !report()) {
+            end = scan_end::stopped;
+            break;
         }
         std::int32_t gpt = 0;
         const bool numbered =
             textio::parse_integer_columns(textio::detail::cook_prefix(raw, 6, scratch), 6, gpt);
         if (open_block != nullptr && (!numbered || gpt != open_block->record)) {
-            open_block->end_offset = end;  // this line ends the block and is read with it
+            // This line ends the block and is read with it.
+            if (handing_over) listener.block_line(raw);
+            open_block->end_offset = after;
+            listener.block_ends(*open_block);
             open_block = nullptr;
+            handing_over = false;
         }
         if (!numbered) {
             if (index.first_bad_line == 0) {
@@ -77,21 +68,29 @@ file_index index_run_file(const std::string& path,
             }
             continue;
         }
-        if (open_block != nullptr) continue;  // the block goes on
+        if (open_block != nullptr) {  // the block goes on
+            if (handing_over) listener.block_line(raw);
+            continue;
+        }
         auto [it, fresh] = index.blocks.try_emplace(gpt);
         if (!fresh) continue;  // a later block of a record met before
-        it->second.start_offset = start;
-        it->second.start_line = line;
-        it->second.record = gpt;
-        open_block = &it->second;
+        block_span& span = it->second;
+        span.start_offset = start;
+        span.start_line = line;
+        span.record = gpt;
+        open_block = &span;
+        handing_over = listener.block_starts(span, index);
+        if (handing_over) listener.block_line(raw);
     }
-    if (open_block != nullptr && !index.interrupted) {
+    if (failed) end = scan_end::read_error;
+    if (open_block != nullptr && end == scan_end::whole) {
         open_block->end_offset = reader.position();
         open_block->reaches_end_of_file = true;
+        listener.block_ends(*open_block);
     }
-    progress(reader.position() - reported);
-    ::close(fd);
-    return index;
+    index.size = reader.position();
+    if (end == scan_end::whole) report();
+    return end;
 }
 
 }  // namespace calver::study

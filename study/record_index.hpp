@@ -1,12 +1,13 @@
 #pragma once
 // One pass over a run statistics file that finds, for every record number in
 // columns 1 to 6, where its first block of lines stands: what the interactive
-// program's scan and block copy would meet for that record, without reading
-// the file again per record.
+// program's scan and block copy would meet for that record. The same pass can
+// hand over the bytes of the blocks it meets, so that a study reads each byte
+// of its run files once.
 
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace calver::study {
@@ -21,23 +22,36 @@ struct block_span {
 };
 
 struct file_index {
-    bool opened = false;
-    int open_error = 0;  // errno of a failed open (0 with `opened`)
     bool has_header = false;
-    std::int64_t size = 0;
+    std::int64_t size = 0;  // the bytes the pass read
     // The first line after the header whose columns 1 to 6 are not a number
     // (0 when there is none), and those columns as read.
     std::int64_t first_bad_line = 0;
     std::string first_bad_columns;
     std::unordered_map<std::int32_t, block_span> blocks;
-    bool interrupted = false;
 };
 
-// Indexes the file at `path` (relative to the current folder). `progress` is
-// told of every megabyte or so read, with the bytes read since the last call;
-// when it returns false the pass stops there and `interrupted` is set. A read
-// error after the open is reported through `read_error` (errno).
-file_index index_run_file(const std::string& path,
-                          const std::function<bool(std::int64_t)>& progress, int& read_error);
+// What a pass tells its caller as it goes. The bytes of a block are its lines
+// from the first to the one that ends it (the line after the block, which the
+// interactive program reads too), each without its line feed.
+class scan_listener {
+  public:
+    virtual ~scan_listener() = default;
+    // A record's first block starts (`index` is the index so far); true asks
+    // for its lines through block_line.
+    virtual bool block_starts(const block_span& span, const file_index& index) = 0;
+    virtual void block_line(std::string_view raw) = 0;
+    // The block is whole; `span` now holds its end.
+    virtual void block_ends(const block_span& span) = 0;
+    // About every megabyte, the bytes read since the last call, and where the
+    // pass stands in the file; false stops the pass there.
+    virtual bool progress(std::int64_t bytes, std::int64_t position) = 0;
+};
+
+enum class scan_end { whole, stopped, read_error };
+
+// Scans the open file `fd` from its start (read with pread, so the descriptor
+// can be shared). A read error leaves errno in `read_error`.
+scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& read_error);
 
 }  // namespace calver::study

@@ -68,6 +68,13 @@ record_selection record_selection::parse(const std::string& text) {
     return selection;
 }
 
+bool record_selection::covers(std::int32_t record) const {
+    if (all_ || alone_.count(record) != 0) return true;
+    auto after = std::upper_bound(ranges_.begin(), ranges_.end(),
+                                  std::make_pair(record, kLastRecordNumber + 1));
+    return after != ranges_.begin() && std::prev(after)->second >= record;
+}
+
 std::vector<std::int32_t> record_selection::records(const std::set<std::int32_t>& held) const {
     if (all_) return {held.begin(), held.end()};
     std::set<std::int32_t> chosen = alone_;

@@ -27,6 +27,8 @@ class record_selection {
     static record_selection parse(const std::string& text);
 
     bool all() const { return all_; }
+    // Whether `record` is one of those selected, when a run file holds it.
+    bool covers(std::int32_t record) const;
 
     // The records to summarise, given those the run files hold (ascending).
     std::vector<std::int32_t> records(const std::set<std::int32_t>& held) const;

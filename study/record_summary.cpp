@@ -147,23 +147,11 @@ bool read_thousandths(std::string_view field, std::int64_t& m) {
     return true;
 }
 
-void record_worker::read_block(int file, std::int32_t record, const block_span& span, int& nmods,
+void record_worker::read_block(int file, std::int32_t record, const record_block& block, int& nmods,
                                bool& reached_end) {
     const std::string_view name = app::run_file_name(files_.list, file);
-    const std::size_t size = static_cast<std::size_t>(span.end_offset - span.start_offset);
-    buffer_.resize(size);
-    std::size_t got = 0;
-    while (got < size) {
-        ssize_t n =
-            ::pread(files_.descriptors[static_cast<std::size_t>(file)], buffer_.data() + got,
-                    size - got, static_cast<off_t>(span.start_offset) + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) textio::io_system_failure(n < 0 ? errno : EIO, "READ", app::kWorkUnit);
-        got += static_cast<std::size_t>(n);
-    }
-
-    std::string_view bytes(buffer_.data(), size);
-    std::int64_t line_number = span.start_line;
+    std::string_view bytes = block.bytes;
+    std::int64_t line_number = block.start_line;
     line_fields f;
     for (; !bytes.empty(); ++line_number) {
         std::size_t lf = bytes.find('\n');
@@ -198,35 +186,29 @@ void record_worker::read_block(int file, std::int32_t record, const block_span& 
     reached_end = true;
 }
 
-void record_worker::extract(std::int32_t record, int& nmods) {
+void record_worker::extract(std::int32_t record, block_source& source, int& nmods) {
     const app::run_request& list = files_.list;
     // The file the work unit was left connected to at its end, if any: an open
     // of the same name keeps that connection, and its header read meets the end.
     std::string connected_at_end;
     for (int k = 0; k < list.nfiles; ++k) {
         const std::string_view name = app::run_file_name(list, k);
-        const std::size_t entry = static_cast<std::size_t>(k);
         if (!connected_at_end.empty() && app::listed_again(list, k)) {
             fail(kEndOfFile, app::kWorkUnit,
                  app::hint_listed_again(k + 1, app::list_file_name(list), name, k));
         }
         connected_at_end.clear();
-        if (files_.failure[entry]) throw *files_.failure[entry];
-        const file_index& index = *files_.index[entry];
-        if (!index.has_header) fail(kEndOfFile, app::kWorkUnit, app::hint_no_header(name));
-
-        auto found = index.blocks.find(record);
-        const bool present = found != index.blocks.end();
-        if (index.first_bad_line != 0 &&
-            (!present || index.first_bad_line < found->second.start_line)) {
+        const record_block block = source.block(files_.slot[static_cast<std::size_t>(k)]);
+        if (block.bad_line != 0) {
             fail(kIllegal, textio::internal_unit,
-                 app::hint_no_record_number(name, index.first_bad_line, index.first_bad_columns));
+                 app::hint_no_record_number(name, block.bad_line, block.bad_columns));
         }
-        if (!present) fail(kEndOfFile, app::kWorkUnit, app::hint_record_not_found(record, name));
+        if (!block.present)
+            fail(kEndOfFile, app::kWorkUnit, app::hint_record_not_found(record, name));
 
         bool reached_end = false;
-        blocks_.start(k, found->second.start_line);
-        read_block(k, record, found->second, nmods, reached_end);
+        blocks_.start(k, block.start_line);
+        read_block(k, record, block, nmods, reached_end);
         if (reached_end) connected_at_end.assign(name);
     }
 }
@@ -279,14 +261,15 @@ void record_worker::write_summary(textio::run_context& run, int nmods) {
     app::write_summary_file(run, nmods, iyr, results_);
 }
 
-record_outcome record_worker::summarise(std::int32_t record, int folder, bool tables) {
+record_outcome record_worker::summarise(std::int32_t record, block_source& source, int folder,
+                                        bool tables) {
     record_outcome outcome;
     rows_.clear();
     blocks_ = {};
     first_too_wide_ = {};
     int nmods = 0;
     try {
-        extract(record, nmods);
+        extract(record, source, nmods);
         outcome.models = nmods;
         if (nmods == 0) {
             fail("No model rows were found for record " + std::to_string(record), app::kTableUnit,

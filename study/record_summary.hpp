@@ -13,23 +13,47 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/percentiles.hpp"
 #include "app/run_state.hpp"
-#include "study/record_index.hpp"
 #include "textio/run_end.hpp"
 
 namespace calver::study {
 
-// What every record of a study shares: the list, each run file's index and
-// open descriptor, and what an open of each would have failed with.
+// What one run file holds for the record being summarised, as the
+// interactive program meets it there.
+struct record_block {
+    bool present = false;
+    std::int64_t start_line = 0;  // the block's first line (the header is line 1)
+    bool reaches_end_of_file = false;
+    // The block's lines and the line that ends it, each followed by a line
+    // feed (the last line of the file may lack it).
+    std::string_view bytes;
+    // The file's first line without a record number in columns 1 to 6 when it
+    // stands before the block (anywhere, when the record is absent); 0 for none.
+    std::int64_t bad_line = 0;
+    std::string_view bad_columns;
+};
+
+// Where the blocks of a record come from: the bytes a pass over the files
+// kept, or reads at the places an index gives.
+class block_source {
+  public:
+    virtual ~block_source() = default;
+    // The record's block in distinct run file `file`, valid until the record
+    // is summarised. A read error throws the run_failure the interactive
+    // program's read would end with.
+    virtual record_block block(std::size_t file) = 0;
+};
+
+// What every record of a study shares: the list and which distinct run file
+// each of its lines names.
 struct study_files {
     app::run_request list;
-    std::vector<const file_index*> index;                     // per list entry
-    std::vector<int> descriptors;                             // per list entry, -1 when not open
-    std::vector<std::optional<textio::run_failure>> failure;  // per list entry
-    std::string table_name;  // the extraction table's name, for --tables
+    std::vector<std::size_t> slot;  // per list entry
+    std::string table_name;         // the extraction table's name, for --tables
 };
 
 struct record_outcome {
@@ -58,10 +82,11 @@ class record_worker {
   public:
     explicit record_worker(const study_files& files) : files_(files) {}
 
-    // Summarises `record` into the folder `folder` (a descriptor), which
-    // receives the summary file and, with `tables`, the extraction table and
-    // the six per-statistic tables. On failure the folder may hold part of them.
-    record_outcome summarise(std::int32_t record, int folder, bool tables);
+    // Summarises `record`, its blocks taken from `source`, into the folder
+    // `folder` (a descriptor), which receives the summary file and, with
+    // `tables`, the extraction table and the six per-statistic tables. On
+    // failure the folder may hold part of them.
+    record_outcome summarise(std::int32_t record, block_source& source, int folder, bool tables);
 
   private:
     struct row {
@@ -76,8 +101,8 @@ class record_worker {
         float value = 0.0f;
     };
 
-    void extract(std::int32_t record, int& nmods);
-    void read_block(int file, std::int32_t record, const block_span& span, int& nmods,
+    void extract(std::int32_t record, block_source& source, int& nmods);
+    void read_block(int file, std::int32_t record, const record_block& block, int& nmods,
                     bool& reached_end);
     void parse_line(std::string_view line, row& r, int file, std::int64_t line_number);
     void write_tables(textio::run_context& run, int nmods, int groups);
@@ -87,7 +112,6 @@ class record_worker {
     std::vector<row> rows_;
     app::block_rows blocks_;  // where each file's rows start, for the group check's hint
     too_wide first_too_wide_;
-    std::vector<char> buffer_;
     std::string scratch_;
     std::string record_text_;
     float work_[app::kMaxRows];

@@ -9,11 +9,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -21,7 +23,10 @@
 #include "app/hints.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
+#include "study/block_stream.hpp"
 #include "study/coordinates.hpp"
+#include "study/index_file.hpp"
+#include "study/indexed_blocks.hpp"
 #include "study/manifest.hpp"
 #include "study/plotter.hpp"
 #include "study/progress.hpp"
@@ -135,12 +140,13 @@ void in_parallel(unsigned jobs, std::size_t count, Work work) {
 struct study_inputs {
     std::unique_ptr<app::run_request> list = std::make_unique<app::run_request>();
     std::string table_name;
-    std::vector<std::size_t> slot;      // per list line: its distinct file
-    std::vector<std::string> distinct;  // the distinct names, as listed
-    std::vector<descriptor> open;       // per distinct file
-    std::vector<file_index> indexes;    // per distinct file
-    study_manifest manifest;            // the inputs, the options, then the records
-    std::int64_t bytes = 0;             // the distinct files' sizes together
+    std::vector<std::size_t> slot;              // per list line: its distinct file
+    std::vector<std::string> distinct;          // the distinct names, as listed
+    std::vector<descriptor> open;               // per distinct file
+    std::vector<run_file_identity> identities;  // per distinct file
+    std::vector<file_index> indexes;            // per distinct file
+    study_manifest manifest;                    // the inputs, the options, then the records
+    std::int64_t bytes = 0;                     // the distinct files' sizes together
 };
 
 // The extraction table's name, from the list file's final path component by
@@ -246,7 +252,8 @@ void identify_inputs(const study_options& options, study_inputs& inputs) {
     manifest.list_file = options.list_file;
     manifest.tables = options.tables;
     manifest.plots = options.plots;
-    std::vector<run_file_identity> identities(inputs.distinct.size());
+    std::vector<run_file_identity>& identities = inputs.identities;
+    identities.resize(inputs.distinct.size());
     for (std::size_t i = 0; i < inputs.distinct.size(); ++i) {
         if (int error = identify_run_file(inputs.open[i].get(), inputs.distinct[i], identities[i]);
             error != 0) {
@@ -299,46 +306,52 @@ folder_state compare_with_folder(const study_options& options, const study_manif
     throw other_inputs(options.folder, difference);
 }
 
-// Indexes every distinct run file; false when a stop signal ended it early.
-bool index_run_files(const study_options& options, study_inputs& inputs, progress_counts& counts,
-                     progress_line& line) {
-    auto stopped = [&] { return options.stop_signal != nullptr && options.stop_signal->load(); };
-    inputs.indexes.assign(inputs.distinct.size(), {});
-    std::vector<int> read_errors(inputs.distinct.size(), 0);
-    {
-        progress_updates updates(line, true);
-        in_parallel(options.jobs, inputs.distinct.size(), [&](unsigned, std::size_t i) {
-            inputs.indexes[i] = index_run_file(
-                inputs.distinct[i],
-                [&](std::int64_t bytes) {
-                    counts.bytes_done += bytes;
-                    return !stopped();
-                },
-                read_errors[i]);
-        });
-    }
-    if (stopped()) return false;
+// The faults of a pass over the run files that stop the study, file by file
+// in the order of the list's distinct names.
+void check_pass(const study_inputs& inputs, const std::vector<scan_end>& ends,
+                const std::vector<int>& read_errors) {
     for (std::size_t i = 0; i < inputs.distinct.size(); ++i) {
         const std::string& name = inputs.distinct[i];
         const file_index& index = inputs.indexes[i];
-        if (!index.opened) {
-            throw study_refusal{name + " could not be opened: " + std::strerror(index.open_error)};
-        }
-        if (read_errors[i] != 0) {
+        if (ends[i] == scan_end::read_error) {
             throw study_refusal{name + " could not be read: " + std::strerror(read_errors[i])};
         }
+        if (ends[i] == scan_end::stopped) continue;
         if (!index.has_header) throw study_refusal{hint_text(app::hint_no_header(name))};
         if (index.blocks.empty()) {
             throw study_refusal{name + " holds no record: no line after its header has a " +
                                 "record number in columns 1-6"};
         }
     }
+}
+
+// Every record some run file holds, as far as the indexes go.
+std::set<std::int32_t> held_records(const std::vector<file_index>& indexes) {
     std::set<std::int32_t> held;
-    for (const auto& index : inputs.indexes)
+    for (const auto& index : indexes)
         for (const auto& [record, span] : index.blocks)
             held.insert(record);
-    inputs.manifest.records.assign(held.begin(), held.end());
+    return held;
+}
+
+// The index the folder keeps, when it is one of the run files as they are now.
+bool load_kept_index(const std::string& folder, study_inputs& inputs) {
+    std::ifstream in(folder + "/" + kIndexName, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto indexes = parse_index(text.str(), inputs.identities);
+    if (!indexes) return false;
+    inputs.indexes = std::move(*indexes);
     return true;
+}
+
+// Keeps the index of a whole pass in the folder; throws std::runtime_error
+// when it cannot be written.
+void keep_index(study_dir& dir, const study_inputs& inputs) {
+    study_dir::replacement out(dir, kIndexName);
+    out.put(index_text(inputs.identities, inputs.indexes));
+    out.commit();
 }
 
 // Opens (or makes) the study folder and puts the record of its inputs there.
@@ -369,8 +382,9 @@ std::unique_ptr<study_dir> open_study(const study_options& options, const study_
 enum class record_end { ok, failed, left };
 
 // Summarises one record into a temporary folder and publishes it whole.
-record_end summarise_one(record_worker& worker, study_dir& dir, const study_options& options,
-                         std::int32_t record, failed_record& failure) {
+record_end summarise_one(record_worker& worker, block_source& source, study_dir& dir,
+                         const study_options& options, std::int32_t record,
+                         failed_record& failure) {
     std::string temporary;
     try {
         temporary = dir.make_temporary(record);
@@ -381,7 +395,7 @@ record_end summarise_one(record_worker& worker, study_dir& dir, const study_opti
             if (folder.get() < 0) {
                 throw std::runtime_error("cannot open " + temporary + ": " + std::strerror(errno));
             }
-            outcome = worker.summarise(record, folder.get(), options.tables);
+            outcome = worker.summarise(record, source, folder.get(), options.tables);
         }
         if (outcome.ok && options.plots) {
             // The figure is part of the folder: drawn before it is published.
@@ -509,135 +523,330 @@ int collect_study(const study_options& options) {
     }
 }
 
-int run_study(const study_options& options) {
-    auto stopped = [&] { return options.stop_signal != nullptr && options.stop_signal->load(); };
-    auto stopped_line = [&](const std::string& what) {
-        return say(std::string("stopped by ") + signal_name(options.stop_signal->load()) + " " +
-                       what + "; the same command goes on where it stopped",
-                   128 + options.stop_signal->load());
-    };
-    study_inputs inputs;
-    progress_counts counts;
-    std::unique_ptr<study_dir> dir;
-    folder_state state = folder_state::new_study;
-    study_settings settings;
-    try {
-        std::optional<coordinate_table> given = given_coordinates(options);
-        read_list(options, inputs);
-        if (stopped()) return stopped_line("before writing anything");
-        open_run_files(inputs);
-        check_folder_writable(options.folder);
-        identify_inputs(options, inputs);
-        if (stopped()) return stopped_line("before writing anything");
-        state = compare_with_folder(options, inputs.manifest);
-        counts.bytes_total = inputs.bytes;
-        {
-            progress_line line(counts, options.progress);
-            const bool indexed = index_run_files(options, inputs, counts, line);
-            line.finish();
-            if (!indexed) return stopped_line("before writing anything");
+namespace {
+
+// One run of a study, in its steps: the inputs read and compared with the
+// folder; one pass over the run files that summarises the records as their
+// blocks go by (or, with a kept index, reads of just the records' blocks);
+// the records the pass could not keep whole read from the index; the study
+// files; the closing line.
+class study_run {
+  public:
+    explicit study_run(const study_options& options) : options_(options) {}
+
+    int run() {
+        if (auto status = prepare()) return *status;
+        if (indexed_) {
+            summarise_from_index();
+        } else if (!stopped()) {
+            if (auto status = pass_over_run_files()) return *status;
         }
-        const std::optional<coordinate_table> coordinates =
-            coordinates_for(options, std::move(given), inputs.manifest.records);
-        dir = open_study(options, inputs.manifest, state);
-        settings = settings_for(options, *dir, coordinates);
-    } catch (const study_refusal& refusal) {
-        return say(refusal.message, 2);
+        return finish();
     }
 
-    // The records: as asked, among those the run files hold.
-    const std::set<std::int32_t> held(inputs.manifest.records.begin(),
-                                      inputs.manifest.records.end());
-    const std::vector<std::int32_t> selected = options.records.records(held);
-    std::vector<std::int32_t> pending;
-    for (std::int32_t record : selected)
-        if (options.force ||
-            !dir->complete(record, options.tables, inputs.table_name, options.plots))
-            pending.push_back(record);
-    counts.records_total = static_cast<std::int64_t>(selected.size());
-    counts.records_done = static_cast<std::int64_t>(selected.size() - pending.size());
-
-    study_files files;
-    files.list = *inputs.list;
-    files.table_name = inputs.table_name;
-    const auto nfiles = static_cast<std::size_t>(inputs.list->nfiles);
-    files.failure.resize(nfiles);
-    for (std::size_t k = 0; k < nfiles; ++k) {
-        files.index.push_back(&inputs.indexes[inputs.slot[k]]);
-        files.descriptors.push_back(inputs.open[inputs.slot[k]].get());
+    int index_only() {
+        if (auto status = prepare()) return *status;
+        const std::string kept = options_.folder + "/" + kIndexName;
+        if (!indexed_) {
+            if (auto status = pass_over_run_files()) return *status;
+            if (!whole_pass_) return stopped_line("before writing anything");
+            try {
+                keep_index(*dir_, inputs_);
+            } catch (const std::exception& e) {
+                return say(e.what(), 2);
+            }
+        }
+        return say((indexed_ ? kept + " was up to date: " : kept + ": ") +
+                       std::to_string(inputs_.manifest.records.size()) + " records in " +
+                       std::to_string(inputs_.distinct.size()) + " run files",
+                   0);
     }
 
-    std::mutex unkept_lock;
-    std::map<std::int32_t, failed_record> unkept;  // failures the folder could not keep
-    if (!stopped()) {
-        progress_line line(counts, options.progress);
+  private:
+    bool stopped() const {
+        return options_.stop_signal != nullptr && options_.stop_signal->load() != 0;
+    }
+    int stopped_line(const std::string& what) const {
+        return say(std::string("stopped by ") + signal_name(options_.stop_signal->load()) + " " +
+                       what + "; the same command goes on where it stopped",
+                   128 + options_.stop_signal->load());
+    }
+
+    // The inputs read and checked; with a kept index of them, the folder
+    // opened and the records known. A status when the study ends here.
+    std::optional<int> prepare() {
+        try {
+            given_ = given_coordinates(options_);
+            read_list(options_, inputs_);
+            if (stopped()) return stopped_line("before writing anything");
+            open_run_files(inputs_);
+            check_folder_writable(options_.folder);
+            identify_inputs(options_, inputs_);
+            if (stopped()) return stopped_line("before writing anything");
+            state_ = compare_with_folder(options_, inputs_.manifest);
+            counts_.bytes_total = inputs_.bytes;
+            indexed_ =
+                state_ == folder_state::same_inputs && load_kept_index(options_.folder, inputs_);
+            if (indexed_) {
+                whole_pass_ = true;
+                held_ = held_records(inputs_.indexes);
+                inputs_.manifest.records.assign(held_.begin(), held_.end());
+                coordinates_ =
+                    coordinates_for(options_, std::move(given_), inputs_.manifest.records);
+                dir_ = open_study(options_, inputs_.manifest, state_);
+            } else if (state_ == folder_state::same_inputs) {
+                // Which records are complete is asked as the pass meets them.
+                dir_ = open_study(options_, inputs_.manifest, state_);
+            }
+        } catch (const study_refusal& refusal) {
+            return say(refusal.message, 2);
+        }
+        files_.list = *inputs_.list;
+        files_.table_name = inputs_.table_name;
+        files_.slot = inputs_.slot;
+        return std::nullopt;
+    }
+
+    // The folder, opened when the first record is ready to go there: a study
+    // that a pass finds at fault writes nothing. False when it cannot be.
+    bool open_folder() {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (dir_) return true;
+        if (refused_) return false;
+        try {
+            dir_ = open_study(options_, inputs_.manifest, state_);
+            return true;
+        } catch (const study_refusal& refusal) {
+            refused_ = refusal;
+            return false;
+        }
+    }
+
+    bool wanted(std::int32_t record, const study_dir* known) const {
+        return options_.records.covers(record) &&
+               (options_.force || known == nullptr ||
+                !known->complete(record, options_.tables, inputs_.table_name, options_.plots));
+    }
+
+    // Summarises one record and counts it.
+    void summarise(record_worker& worker, block_source& source, std::int32_t record) {
+        failed_record failure;
+        switch (summarise_one(worker, source, *dir_, options_, record, failure)) {
+            case record_end::ok:
+                break;
+            case record_end::left:
+                return;
+            case record_end::failed:
+                if (!dir_->keep_failure(record, failure)) {
+                    std::lock_guard<std::mutex> hold(lock_);
+                    unkept_[record] = failure;
+                }
+                break;
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            handled_.insert(record);
+        }
+        ++counts_.records_done;
+    }
+
+    // One pass over every run file: the records wanted are summarised as soon
+    // as every file has given its block; the indexes are kept. A status when
+    // the study ends here.
+    std::optional<int> pass_over_run_files() {
+        stream_settings settings;
+        for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
+            settings.descriptors.push_back(inputs_.open[i].get());
+            settings.sizes.push_back(inputs_.identities[i].size);
+        }
+        const study_dir* known = dir_.get();  // only a folder of these inputs has records
+        const bool index_only = options_.index_only;
+        settings.wanted = [this, known, index_only](std::int32_t record) {
+            return !index_only && wanted(record, known);
+        };
+        settings.stopped = [this] { return stopped(); };
+        settings.bytes_read = &counts_.bytes_done;
+        counts_.records_total = -1;  // known once the pass has ended
+        block_stream stream(std::move(settings));
+        {
+            progress_line line(counts_, options_.progress && !index_only);
+            {
+                progress_updates updates(line, true);
+                std::vector<std::thread> workers;
+                for (unsigned t = 0; t < options_.jobs; ++t) {
+                    workers.emplace_back([this, &stream] {
+                        record_worker worker(files_);
+                        streamed_record record;
+                        while (stream.next(record)) {
+                            if (stopped()) {
+                                // The records in hand are finished, no more.
+                            } else if (open_folder()) {
+                                streamed_blocks source(record);
+                                summarise(worker, source, record.record);
+                            } else {
+                                stream.halt();
+                            }
+                            stream.done(record);
+                        }
+                    });
+                }
+                for (auto& worker : workers)
+                    worker.join();
+                stream.finish();
+            }
+            line.finish();
+        }
+        inputs_.indexes = std::move(stream.indexes());
+        try {
+            check_pass(inputs_, stream.ends(), stream.read_errors());
+        } catch (const study_refusal& refusal) {
+            return say(refusal.message, 2);
+        }
+        if (refused_) return say(refused_->message, 2);
+        whole_pass_ = std::all_of(stream.ends().begin(), stream.ends().end(),
+                                  [](scan_end end) { return end == scan_end::whole; });
+        held_ = held_records(inputs_.indexes);
+        if (!whole_pass_) return std::nullopt;  // stopped: what it met so far
+
+        inputs_.manifest.records.assign(held_.begin(), held_.end());
+        if (!open_folder()) return say(refused_->message, 2);
+        try {
+            // The record of the inputs now names every record they hold.
+            write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName),
+                           inputs_.manifest, true);
+            keep_index(*dir_, inputs_);
+        } catch (const std::exception& e) {
+            if (index_only) return say(e.what(), 2);
+            // Without the index a later run reads all the files again; no more.
+        }
+        try {
+            coordinates_ = coordinates_for(options_, std::move(given_), inputs_.manifest.records);
+        } catch (const study_refusal& refusal) {
+            return say(refusal.message, 2);
+        }
+        if (!index_only) summarise_from_index();
+        return std::nullopt;
+    }
+
+    // The selected records not summarised yet (the pass could not keep their
+    // blocks whole, or no file holds them), read at the places the index gives.
+    void summarise_from_index() {
+        const std::vector<std::int32_t> selected = options_.records.records(held_);
+        std::vector<std::int32_t> pending;
+        for (std::int32_t record : selected) {
+            if (handled_.count(record) != 0) continue;
+            if (options_.force || dir_ == nullptr ||
+                !dir_->complete(record, options_.tables, inputs_.table_name, options_.plots))
+                pending.push_back(record);
+        }
+        counts_.records_total = static_cast<std::int64_t>(selected.size());
+        counts_.records_done = static_cast<std::int64_t>(selected.size() - pending.size());
+        if (pending.empty() || stopped() || !open_folder()) return;
+
+        std::vector<const file_index*> indexes;
+        std::vector<int> descriptors;
+        for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
+            indexes.push_back(&inputs_.indexes[i]);
+            descriptors.push_back(inputs_.open[i].get());
+        }
+        progress_line line(counts_, options_.progress);
         {
             progress_updates updates(line, false);
-            std::vector<std::unique_ptr<record_worker>> workers(options.jobs);
-            in_parallel(options.jobs, pending.size(), [&](unsigned t, std::size_t i) {
+            std::vector<std::unique_ptr<record_worker>> workers(options_.jobs);
+            std::vector<std::unique_ptr<indexed_blocks>> sources(options_.jobs);
+            in_parallel(options_.jobs, pending.size(), [&](unsigned t, std::size_t i) {
                 if (stopped()) return;
-                if (!workers[t]) workers[t] = std::make_unique<record_worker>(files);
-                const std::int32_t record = pending[i];
-                failed_record failure;
-                switch (summarise_one(*workers[t], *dir, options, record, failure)) {
-                    case record_end::ok:
-                        break;
-                    case record_end::left:
-                        return;
-                    case record_end::failed:
-                        if (!dir->keep_failure(record, failure)) {
-                            std::lock_guard<std::mutex> hold(unkept_lock);
-                            unkept[record] = failure;
-                        }
-                        break;
+                if (!workers[t]) {
+                    workers[t] = std::make_unique<record_worker>(files_);
+                    sources[t] = std::make_unique<indexed_blocks>(indexes, descriptors);
                 }
-                ++counts.records_done;
+                sources[t]->start(pending[i]);
+                summarise(*workers[t], *sources[t], pending[i]);
             });
         }
         line.finish();
     }
 
-    try {
-        write_study_files(*dir, inputs.manifest.records, settings,
-                          {options.list_file, options.command}, unkept);
-    } catch (const std::exception& e) {
-        return say(e.what(), 2);
-    }
+    // The study files, the study's figures and the closing line.
+    int finish() {
+        if (refused_) return say(refused_->message, 2);
+        if (!dir_) {
+            if (stopped()) return stopped_line("before writing anything");
+            if (!open_folder()) return say(refused_->message, 2);
+        }
+        if (!whole_pass_) {
+            // Stopped during the pass: it wrote nothing, or the records it
+            // finished, which the study files describe beside those the folder
+            // already knew.
+            if (handled_.empty()) return stopped_line("before writing anything");
+            std::string why;
+            auto kept = read_manifest(dir_->descriptor(), why);
+            if (kept) held_.insert(kept->records.begin(), kept->records.end());
+            all_known_ = kept && !kept->records.empty();
+        }
+        study_settings settings;
+        try {
+            if (!whole_pass_) {
+                coordinates_ = coordinates_for(options_, given_, {held_.begin(), held_.end()});
+            }
+            settings = settings_for(options_, *dir_, coordinates_);
+            write_study_files(*dir_, {held_.begin(), held_.end()}, settings,
+                              {options_.list_file, options_.command}, unkept_);
+        } catch (const study_refusal& refusal) {
+            // A pass cut short may not know every place yet: the run that
+            // finishes it writes the study files.
+            if (whole_pass_) return say(refusal.message, 2);
+        } catch (const std::exception& e) {
+            return say(e.what(), 2);
+        }
 
-    record_counts outcome;
-    outcome.absent = options.records.absent(held);
-    {
-        const std::set<std::int32_t> completed = dir->completed_records();
-        std::map<std::int32_t, failed_record> failures = dir->failures();
-        failures.insert(unkept.begin(), unkept.end());
-        for (std::int32_t record : selected) {
-            if (completed.count(record) != 0) {
-                ++outcome.complete;
-            } else if (failures.count(record) != 0) {
-                ++outcome.failed;
-            } else {
-                ++outcome.left;
+        const std::vector<std::int32_t> selected = options_.records.records(held_);
+        record_counts outcome;
+        outcome.absent = options_.records.absent(held_);
+        {
+            const std::set<std::int32_t> completed = dir_->completed_records();
+            std::map<std::int32_t, failed_record> failures = dir_->failures();
+            failures.insert(unkept_.begin(), unkept_.end());
+            for (std::int32_t record : selected) {
+                if (completed.count(record) != 0) {
+                    ++outcome.complete;
+                } else if (failures.count(record) != 0) {
+                    ++outcome.failed;
+                } else {
+                    ++outcome.left;
+                }
             }
         }
-    }
-    if (stopped()) return stopped_line("with " + counts_text(outcome));
-
-    int status = outcome.failed == 0 && outcome.left == 0 ? 0 : 1;
-    if (options.plots && !dir->completed_records().empty()) {
-        // The study's figures: by first year of the models, and skill through time.
-        // With coordinates also the map of each record's latest model's VCE median.
-        std::vector<std::pair<std::string, std::vector<std::string>>> figures = {
-            {"the study figure", {"--study", dir->path(), "-o", dir->path() + "/study.png"}},
-            {"the figure of skill through time",
-             {"--study", dir->path(), "--through-time", "-o",
-              dir->path() + "/study_through_time.png"}}};
-        if (settings.coordinates) {
-            figures.push_back({"the map of VCE",
-                               {"--study", dir->path(), "--map", "VCE", "-o",
-                                dir->path() + "/study_map_vce.png"}});
+        if (stopped()) {
+            return stopped_line(
+                "with " + counts_text(outcome) +
+                (all_known_ ? "" : ", more in the part of the run files not read yet"));
         }
+
+        int status = outcome.failed == 0 && outcome.left == 0 ? 0 : 1;
+        if (options_.plots && !dir_->completed_records().empty() && !draw_study_figures(settings))
+            status = 1;
+        say(counts_text(outcome) + "; see " + dir_->path() + "/study_status.csv", 0);
+        return status;
+    }
+
+    // The study's figures: by first year of the models, and skill through
+    // time; with coordinates also the map of each record's latest model's VCE
+    // median. False when one could not be drawn.
+    bool draw_study_figures(const study_settings& settings) {
+        const std::string& path = dir_->path();
+        std::vector<std::pair<std::string, std::vector<std::string>>> figures = {
+            {"the study figure", {"--study", path, "-o", path + "/study.png"}},
+            {"the figure of skill through time",
+             {"--study", path, "--through-time", "-o", path + "/study_through_time.png"}}};
+        if (settings.coordinates) {
+            figures.push_back(
+                {"the map of VCE",
+                 {"--study", path, "--map", "VCE", "-o", path + "/study_map_vce.png"}});
+        }
+        bool drawn = true;
         for (const auto& [what, arguments] : figures) {
-            plot_outcome plot = run_plotter(options.plotter, arguments);
+            plot_outcome plot = run_plotter(options_.plotter, arguments);
             if (plot.how == plot_outcome::end::drawn) {
                 pass_on(plot.message);
                 continue;
@@ -645,11 +854,34 @@ int run_study(const study_options& options) {
             say(what + ": " +
                     (plot.message.empty() ? std::string("calver_plot was stopped") : plot.message),
                 0);
-            status = 1;
+            drawn = false;
         }
+        return drawn;
     }
-    say(counts_text(outcome) + "; see " + dir->path() + "/study_status.csv", 0);
-    return status;
+
+    const study_options& options_;
+    study_inputs inputs_;
+    study_files files_;
+    progress_counts counts_;
+    folder_state state_ = folder_state::new_study;
+    std::optional<coordinate_table> given_;
+    std::optional<coordinate_table> coordinates_;
+    bool indexed_ = false;     // the folder's index of these run files serves
+    bool whole_pass_ = false;  // every record the run files hold is known
+    bool all_known_ = true;    // by the pass, or by the folder's record of its inputs
+    std::set<std::int32_t> held_;
+
+    std::mutex lock_;  // for what the workers share below
+    std::unique_ptr<study_dir> dir_;
+    std::optional<study_refusal> refused_;
+    std::set<std::int32_t> handled_;
+    std::map<std::int32_t, failed_record> unkept_;  // failures the folder could not keep
+};
+
+}  // namespace
+
+int run_study(const study_options& options) {
+    return options.index_only ? study_run(options).index_only() : study_run(options).run();
 }
 
 }  // namespace calver::study

@@ -27,6 +27,9 @@ struct study_options {
     // Redo the selected records that are complete; with inputs that differ
     // from those DIR was made from, redo the whole study from the new ones.
     bool force = false;
+    // Only index the run files into DIR (for the tasks of a cluster job that
+    // each summarise a range of records).
+    bool index_only = false;
     bool quiet = false;
     // A coordinates file to keep with the study, and the years of its skill
     // through time (kept too); without them, those the study keeps.

@@ -1,7 +1,7 @@
 // Coordinates belong to the study: given once (to a run or to --collect),
 // kept in its folder, carried by study_summary.csv as lon,lat after the
-// record, and checked against the records the run files hold before anything
-// is written.
+// record, and checked against the records the run files hold before a study
+// file is written.
 
 #include <gtest/gtest.h>
 
@@ -84,6 +84,9 @@ struct coordinates_refusal {
     std::string grid;                // the coordinates file's text
     std::vector<std::string> extra;  // more arguments
     std::string said;                // standard error after "calver_study: "
+    // Found only once the run files are read: the records are summarised and
+    // kept, the study files wait for coordinates that cover them.
+    bool after_the_pass = false;
 };
 
 void PrintTo(const coordinates_refusal& c, std::ostream* os) {
@@ -99,7 +102,8 @@ std::vector<coordinates_refusal> refusals() {
         {"records_without_coordinates",
          "1 10 20\n3 10 21\n",
          {},
-         "grid.txt has no coordinates for 3 of the study's 5 records: 2, 4, 5"},
+         "grid.txt has no coordinates for 3 of the study's 5 records: 2, 4, 5",
+         true},
         {"record_twice",
          "1 10 20\n1 10 21\n",
          {},
@@ -113,7 +117,7 @@ std::vector<coordinates_refusal> refusals() {
 
 class StudyCoordinatesRefused : public ::testing::TestWithParam<coordinates_refusal> {};
 
-TEST_P(StudyCoordinatesRefused, StatusTwoOneLineAndNothingWritten) {
+TEST_P(StudyCoordinatesRefused, StatusTwoOneLineAndNoStudyFiles) {
     const coordinates_refusal& c = GetParam();
     scratch_dir data;
     write_study_inputs(data.path(), workload_study(3));
@@ -123,7 +127,16 @@ TEST_P(StudyCoordinatesRefused, StatusTwoOneLineAndNothingWritten) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     transcript got = run_study(args, data.path());
     EXPECT_TRUE(same_transcript(got, {"", "calver_study: " + c.said + "\n", 2}));
-    EXPECT_TRUE(same_tree(read_tree(data.path()), before));
+    if (!c.after_the_pass) {
+        EXPECT_TRUE(same_tree(read_tree(data.path()), before));
+    } else {
+        scratch_dir other;
+        ASSERT_EQ(run_study({kListFile, "-o", other.file("plain"), "--quiet"}, data.path()).status,
+                  1);
+        folder_tree plain = read_tree(other.file("plain"));
+        erase_study_files(plain);
+        EXPECT_TRUE(same_tree(read_tree(data.file("study")), plain));
+    }
 
     // The same coordinates given to a study already made change nothing.
     ASSERT_EQ(run_study({kListFile, "-o", "study", "--quiet"}, data.path()).status, 1);
@@ -138,8 +151,9 @@ TEST_P(StudyCoordinatesRefused, StatusTwoOneLineAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Faults, StudyCoordinatesRefused, ::testing::ValuesIn(refusals()),
                          [](const auto& param_info) { return param_info.param.name; });
 
-// Kept coordinates that do not cover a study redone from new run files stop
-// it before anything is written, and say how to give them.
+// Kept coordinates that do not cover a study redone from new run files are
+// found once the new files are read: the new records are kept, the study
+// files wait, and the message says how to give the places.
 TEST(StudyCoordinates, KeptOnesMustCoverNewInputs) {
     scratch_dir data, out;
     write_study_inputs(data.path(), workload_study(3));
@@ -157,7 +171,26 @@ TEST(StudyCoordinates, KeptOnesMustCoverNewInputs) {
                   "/coordinates.csv has no coordinates for 2 of the study's 7 records: 6, 7; "
                   "give them with --coords FILE\n",
               2}));
-    EXPECT_TRUE(same_tree(read_tree(dir), before));
+    folder_tree after = read_tree(dir);
+    EXPECT_EQ(after.at("coordinates.csv"), before.at("coordinates.csv"));
+    for (const char* name : kStudyFiles)
+        EXPECT_EQ(after.count(name), 0u) << name;
+
+    // Places for every record finish the study without reading a record again.
+    data.write("grid7.txt", std::string(kGrid) + "3 4\n5 6\n");
+    scratch_dir plain;
+    ASSERT_EQ(run_study({kListFile, "-o", plain.file("study"), "--quiet"}, data.path()).status, 1);
+    folder_tree want = read_tree(plain.file("study"));
+    got = run_study({"--collect", dir, "--coords", "grid7.txt"}, data.path());
+    EXPECT_EQ(got.status, 1) << describe(got);
+    after = read_tree(dir);
+    for (folder_tree* t : {&after, &want}) {
+        erase_study_files(*t);
+        t->erase("study.json");
+        t->erase("coordinates.csv");
+    }
+    EXPECT_TRUE(same_tree(after, want));
+    EXPECT_EQ(read_tree(dir).count("study_summary.csv"), 1u);
 }
 
 }  // namespace

@@ -120,10 +120,25 @@ TEST(StudyPlots, SigintWhileFiguresAreDrawnFinishesThemAndFailsNone) {
     EXPECT_EQ(tree.count(".failed/"), 0u);
     const std::string status_csv = tree.at("study_status.csv");
     EXPECT_EQ(status_csv.find("failed"), std::string::npos) << status_csv;
-    EXPECT_EQ(study.error_text(),
-              "calver_study: stopped by SIGINT with records: " + std::to_string(done.size()) +
-                  " complete, 0 failed, 0 absent, " + std::to_string(8 - done.size()) +
-                  " left; the same command goes on where it stopped\n");
+    // Stopped before the run files were read to their end, the run knows the
+    // records it met so far, and says so.
+    const std::string stopped_line = study.error_text();
+    const std::string head =
+        "calver_study: stopped by SIGINT with records: " + std::to_string(done.size()) +
+        " complete, 0 failed, 0 absent, ";
+    const std::string tail = " left; the same command goes on where it stopped\n";
+    const std::string cut_tail =
+        " left, more in the part of the run files not read yet; the same command goes on "
+        "where it stopped\n";
+    if (stopped_line.find(cut_tail) == std::string::npos) {
+        EXPECT_EQ(stopped_line, head + std::to_string(8 - done.size()) + tail);
+    } else {
+        ASSERT_EQ(stopped_line.rfind(head, 0), 0u) << stopped_line;
+        const std::string left =
+            stopped_line.substr(head.size(), stopped_line.size() - head.size() - cut_tail.size());
+        EXPECT_LE(std::stoul(left), 8 - done.size()) << stopped_line;
+        EXPECT_EQ(stopped_line, head + left + cut_tail);
+    }
 
     transcript rest = run_study({"runs.txt", "-o", "out", "--plots", "--quiet"}, dir.path());
     EXPECT_EQ(rest.status, 0) << describe(rest);

@@ -256,13 +256,14 @@ folder_tree expected_tree(const expected_study& want) {
     return tree;
 }
 
-// The folder without what the study keeps for itself (the failures and the
-// record of its inputs) and without the files derived from its CSV files,
+// The folder without what the study keeps for itself (the failures, the
+// record of its inputs and their index) and without the files derived from its CSV files,
 // which the netCDF test checks against them.
 folder_tree without_failure_records(folder_tree tree) {
     for (auto it = tree.begin(); it != tree.end();)
         it = it->first.rfind(".failed/", 0) == 0 ? tree.erase(it) : std::next(it);
     tree.erase("study.json");
+    tree.erase(kIndexFile);
     tree.erase("study_skill_by_year.csv");
     tree.erase(kNetcdfFile);
     return tree;

@@ -173,6 +173,8 @@ csv_rows parse_csv(const std::string& text);
 // The files that describe the whole study, rebuilt from the folder by every
 // run: the CSV files and the netCDF file.
 inline constexpr const char* kNetcdfFile = "study.nc";
+// Where each record's lines stand in the run files, kept beside study.json.
+inline constexpr const char* kIndexFile = "study_index.txt";
 inline constexpr const char* kStudyFiles[] = {"study_status.csv", "study_summary.csv",
                                               "study_skill_by_year.csv", kNetcdfFile};
 

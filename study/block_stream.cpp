@@ -1,0 +1,234 @@
+#include "study/block_stream.hpp"
+
+#include <chrono>
+#include <utility>
+
+namespace calver::study {
+
+// The listener of one file's pass: keeps the wanted blocks' bytes and gives
+// each block to the stream when it is whole.
+class block_stream::reader : public scan_listener {
+  public:
+    reader(block_stream& stream, std::size_t file) : stream_(stream), file_(file) {}
+
+    bool block_starts(const block_span& span, const file_index& index) override {
+        tracking_ = !stream_.halted() && stream_.settings_.wanted(span.record);
+        if (!tracking_) return false;
+        block_ = {};
+        block_.present = true;
+        block_.start_line = span.start_line;
+        if (index.first_bad_line != 0) {  // it stands before this block
+            block_.bad_line = index.first_bad_line;
+            block_.bad_columns = index.first_bad_columns;
+        }
+        keeping_ = stream_.room_for(file_);
+        bytes_.clear();
+        return keeping_;
+    }
+
+    void block_line(std::string_view raw) override {
+        bytes_.append(raw);
+        bytes_.push_back('\n');
+    }
+
+    void block_ends(const block_span& span) override {
+        if (!tracking_) return;
+        tracking_ = false;
+        block_.reaches_end_of_file = span.reaches_end_of_file;
+        stream_.give(file_, span.record, block_, keeping_, bytes_);
+        bytes_ = {};
+    }
+
+    bool progress(std::int64_t bytes, std::int64_t position) override {
+        if (stream_.settings_.bytes_read != nullptr) *stream_.settings_.bytes_read += bytes;
+        stream_.positions_[file_].store(position);
+        return !stream_.settings_.stopped() && !stream_.broken() && !stream_.halted();
+    }
+
+  private:
+    block_stream& stream_;
+    std::size_t file_;
+    bool tracking_ = false;
+    bool keeping_ = false;
+    record_block block_;
+    std::string bytes_;
+};
+
+block_stream::block_stream(stream_settings settings)
+    : settings_(std::move(settings)),
+      files_(settings_.descriptors.size()),
+      indexes_(files_),
+      ends_(files_, scan_end::whole),
+      read_errors_(files_, 0),
+      positions_(files_),
+      ended_(files_, false),
+      running_(files_, true),
+      readers_left_(files_) {
+    for (std::size_t f = 0; f < files_; ++f)
+        threads_.emplace_back([this, f] { read_file(f); });
+}
+
+block_stream::~block_stream() {
+    halt();  // a pass left early (an exception) stops at once
+    finish();
+}
+
+bool block_stream::halted() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return halted_;
+}
+
+bool block_stream::broken() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return broken_;
+}
+
+void block_stream::read_file(std::size_t file) {
+    reader listener(*this, file);
+    ends_[file] =
+        scan_run_file(settings_.descriptors[file], indexes_[file], listener, read_errors_[file]);
+    const file_index& index = indexes_[file];
+    std::lock_guard<std::mutex> hold(lock_);
+    running_[file] = false;
+    --readers_left_;
+    // A file that did not end whole, or that has no header or no record at
+    // all, is a fault of the study: no record is summarised against it.
+    if (ends_[file] != scan_end::whole || !index.has_header || index.blocks.empty()) {
+        broken_ = true;
+    } else {
+        ended_[file] = true;
+        for (auto it = pending_.begin(); it != pending_.end();) {
+            pending_record& entry = it->second;
+            const std::int32_t record = it->first;
+            ++it;  // settle() may take the entry out
+            if (!entry.given[file]) {
+                give_absent(file, entry);
+                settle(record, entry);
+            }
+        }
+    }
+    room_.notify_all();
+    ready_to_hand_.notify_all();
+}
+
+bool block_stream::must_wait(std::size_t file) const {
+    if (held_ <= settings_.soft_limit || broken_ || halted_ || settings_.stopped()) return false;
+    // The workers are behind: they will let bytes go.
+    if (!ready_.empty() || busy_ > 0) return true;
+    // Ahead of another file still being read: that one gives the blocks that
+    // let the held records go.
+    const auto standing = [&](std::size_t f) {
+        return settings_.sizes[f] > 0 ? static_cast<double>(positions_[f].load()) /
+                                            static_cast<double>(settings_.sizes[f])
+                                      : 1.0;
+    };
+    for (std::size_t other = 0; other < files_; ++other)
+        if (other != file && running_[other] && standing(other) < standing(file)) return true;
+    return false;
+}
+
+bool block_stream::room_for(std::size_t file) {
+    std::unique_lock<std::mutex> hold(lock_);
+    // Waits in short steps: a stop signal is not announced.
+    while (must_wait(file))
+        room_.wait_for(hold, std::chrono::milliseconds(20));
+    return held_ <= settings_.hard_limit;
+}
+
+block_stream::pending_record& block_stream::entry_for(std::int32_t record) {
+    auto [it, fresh] = pending_.try_emplace(record);
+    pending_record& entry = it->second;
+    if (fresh) {
+        entry.blocks.resize(files_);
+        entry.bytes.resize(files_);
+        entry.given.assign(files_, false);
+        for (std::size_t f = 0; f < files_; ++f)
+            if (ended_[f]) give_absent(f, entry);
+    }
+    return entry;
+}
+
+void block_stream::give_absent(std::size_t file, pending_record& entry) {
+    record_block& block = entry.blocks[file];
+    block = {};
+    const file_index& index = indexes_[file];
+    if (index.first_bad_line != 0) {
+        block.bad_line = index.first_bad_line;
+        block.bad_columns = index.first_bad_columns;
+    }
+    entry.given[file] = true;
+    ++entry.given_count;
+}
+
+void block_stream::give(std::size_t file, std::int32_t record, const record_block& block, bool kept,
+                        std::string& bytes) {
+    std::lock_guard<std::mutex> hold(lock_);
+    pending_record& entry = entry_for(record);
+    entry.blocks[file] = block;
+    if (kept) {
+        entry.size += static_cast<std::int64_t>(bytes.size());
+        held_ += static_cast<std::int64_t>(bytes.size());
+        entry.bytes[file] = std::move(bytes);
+    } else {
+        entry.whole = false;
+    }
+    entry.given[file] = true;
+    ++entry.given_count;
+    settle(record, entry);
+}
+
+void block_stream::settle(std::int32_t record, pending_record& entry) {
+    if (broken_ || static_cast<std::size_t>(entry.given_count) < files_) return;
+    auto node = pending_.extract(record);
+    if (node.mapped().whole && !halted_) {
+        ready_.emplace_back(record, std::move(node.mapped()));
+        ready_to_hand_.notify_one();
+    } else {
+        held_ -= node.mapped().size;
+        deferred_.push_back(record);
+        room_.notify_all();
+    }
+}
+
+bool block_stream::next(streamed_record& record) {
+    std::unique_lock<std::mutex> hold(lock_);
+    ready_to_hand_.wait(hold, [&] { return !ready_.empty() || readers_left_ == 0 || halted_; });
+    if (halted_ || ready_.empty()) return false;
+    auto& [number, entry] = ready_.front();
+    record.record = number;
+    record.size = entry.size;
+    record.bytes = std::move(entry.bytes);
+    record.blocks = std::move(entry.blocks);
+    ready_.pop_front();
+    ++busy_;
+    // The views are set where the bytes now stay.
+    for (std::size_t f = 0; f < files_; ++f)
+        if (record.blocks[f].present) record.blocks[f].bytes = record.bytes[f];
+    return true;
+}
+
+void block_stream::done(const streamed_record& record) {
+    std::lock_guard<std::mutex> hold(lock_);
+    held_ -= record.size;
+    --busy_;
+    room_.notify_all();
+}
+
+void block_stream::halt() {
+    std::lock_guard<std::mutex> hold(lock_);
+    halted_ = true;
+    for (auto& [record, entry] : ready_)
+        held_ -= entry.size;
+    ready_.clear();
+    room_.notify_all();
+    ready_to_hand_.notify_all();
+}
+
+void block_stream::finish() {
+    if (finished_) return;
+    for (auto& thread : threads_)
+        thread.join();
+    finished_ = true;
+}
+
+}  // namespace calver::study

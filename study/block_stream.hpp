@@ -1,0 +1,134 @@
+#pragma once
+// One pass over every run file of a study, all files at once, that builds
+// their indexes and hands each wanted record to the workers as soon as every
+// file has given its block, with the block's bytes: a study whose records
+// stand in the same order in every file reads each byte once.
+//
+// The bytes held at once are bounded. A reader that runs ahead of the others
+// waits while the held bytes are over a soft limit; past a hard limit (files
+// whose records stand in different orders) a block is no longer kept, and its
+// record is summarised after the pass from the index.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "study/record_index.hpp"
+#include "study/record_summary.hpp"
+
+namespace calver::study {
+
+// A record whose blocks every run file has given.
+struct streamed_record {
+    std::int32_t record = 0;
+    std::vector<record_block> blocks;  // per distinct file; their bytes view `bytes`
+    std::vector<std::string> bytes;    // per distinct file
+    std::int64_t size = 0;             // the bytes held
+};
+
+class streamed_blocks : public block_source {
+  public:
+    explicit streamed_blocks(const streamed_record& record) : record_(record) {}
+    record_block block(std::size_t file) override { return record_.blocks[file]; }
+
+  private:
+    const streamed_record& record_;
+};
+
+struct stream_settings {
+    std::vector<int> descriptors;     // per distinct file, open
+    std::vector<std::int64_t> sizes;  // per distinct file, for the readers' standing
+    // Whether a record's blocks are wanted (called by the readers, at the
+    // first block of every record in every file).
+    std::function<bool(std::int32_t)> wanted;
+    std::function<bool()> stopped;                    // a stop signal came
+    std::atomic<std::int64_t>* bytes_read = nullptr;  // counted up as the pass reads
+    std::int64_t soft_limit = std::int64_t{16} << 20;
+    std::int64_t hard_limit = std::int64_t{32} << 20;
+};
+
+class block_stream {
+  public:
+    // Starts one reader per file.
+    explicit block_stream(stream_settings settings);
+    ~block_stream();
+    block_stream(const block_stream&) = delete;
+    block_stream& operator=(const block_stream&) = delete;
+
+    // The next record ready to summarise (waits for one); false once the pass
+    // has ended, or was halted or broken, and none is left to hand out.
+    bool next(streamed_record& record);
+    // A record handed out is summarised: its bytes are let go.
+    void done(const streamed_record& record);
+    // No record is handed out from now on, and the readers stop where they are.
+    void halt();
+
+    // After next() returned false: waits for every reader to end.
+    void finish();
+
+    // After finish(): what each file's pass came to, its index, and the
+    // records whose blocks could not all be kept (to be read from the index).
+    const std::vector<scan_end>& ends() const { return ends_; }
+    const std::vector<int>& read_errors() const { return read_errors_; }
+    std::vector<file_index>& indexes() { return indexes_; }
+    const std::vector<std::int32_t>& deferred() const { return deferred_; }
+
+  private:
+    class reader;
+    struct pending_record {
+        std::vector<record_block> blocks;
+        std::vector<std::string> bytes;
+        std::vector<bool> given;  // per file: it has given its word
+        int given_count = 0;
+        bool whole = true;  // every present block's bytes are kept
+        std::int64_t size = 0;
+    };
+
+    void read_file(std::size_t file);
+    // With the lock held:
+    bool must_wait(std::size_t file) const;
+    void give_absent(std::size_t file, pending_record& entry);
+    // Without the lock held:
+    bool halted();
+    bool broken();
+    // Waits while `file` should not take more bytes; false when its next
+    // block cannot be kept at all.
+    bool room_for(std::size_t file);
+    // `file` has given its block of `record`, its bytes when `kept`.
+    void give(std::size_t file, std::int32_t record, const record_block& block, bool kept,
+              std::string& bytes);
+    pending_record& entry_for(std::int32_t record);
+    void settle(std::int32_t record, pending_record& entry);
+
+    stream_settings settings_;
+    std::size_t files_ = 0;
+    std::vector<file_index> indexes_;
+    std::vector<scan_end> ends_;
+    std::vector<int> read_errors_;
+    std::vector<std::atomic<std::int64_t>> positions_;
+
+    std::mutex lock_;
+    std::condition_variable room_;           // readers wait here for held bytes to go
+    std::condition_variable ready_to_hand_;  // workers wait here for records
+    std::unordered_map<std::int32_t, pending_record> pending_;
+    std::deque<std::pair<std::int32_t, pending_record>> ready_;
+    std::vector<bool> ended_;  // per file: its pass went to the end
+    std::vector<bool> running_;
+    std::size_t readers_left_ = 0;
+    int busy_ = 0;           // records handed out and not done
+    std::int64_t held_ = 0;  // bytes held for pending, ready and busy records
+    bool broken_ = false;    // a pass did not end whole: no record becomes ready
+    bool halted_ = false;
+    std::vector<std::int32_t> deferred_;
+    std::vector<std::thread> threads_;
+    bool finished_ = false;
+};
+
+}  // namespace calver::study

@@ -1,0 +1,27 @@
+#pragma once
+// The index of a study's run files, kept in the study folder beside the
+// record of its inputs: where every record's block stands in every distinct
+// run file. A run that finds it, for files that are still the ones it was
+// made of, reads only the bytes of the records it summarises; so can every
+// task of a cluster job.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "study/manifest.hpp"
+#include "study/record_index.hpp"
+
+namespace calver::study {
+
+inline constexpr const char* kIndexName = "study_index.txt";
+
+// The text of the index of `files` (distinct run files, their identities in
+// the same order) and the indexes read back from such a text: nothing when it
+// is not one, or when it was made of files other than `files`.
+std::string index_text(const std::vector<run_file_identity>& files,
+                       const std::vector<file_index>& indexes);
+std::optional<std::vector<file_index>> parse_index(const std::string& text,
+                                                   const std::vector<run_file_identity>& files);
+
+}  // namespace calver::study

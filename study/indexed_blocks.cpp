@@ -1,0 +1,61 @@
+#include "study/indexed_blocks.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/phases.hpp"
+#include "textio/statements.hpp"
+
+namespace calver::study {
+
+record_block indexed_block(const file_index& index, std::int32_t record) {
+    record_block block;
+    const auto found = index.blocks.find(record);
+    block.present = found != index.blocks.end();
+    if (block.present) {
+        block.start_line = found->second.start_line;
+        block.reaches_end_of_file = found->second.reaches_end_of_file;
+    }
+    if (index.first_bad_line != 0 && (!block.present || index.first_bad_line < block.start_line)) {
+        block.bad_line = index.first_bad_line;
+        block.bad_columns = index.first_bad_columns;
+    }
+    return block;
+}
+
+indexed_blocks::indexed_blocks(std::vector<const file_index*> indexes, std::vector<int> descriptors)
+    : indexes_(std::move(indexes)),
+      descriptors_(std::move(descriptors)),
+      bytes_(indexes_.size()),
+      read_(indexes_.size(), false) {}
+
+void indexed_blocks::start(std::int32_t record) {
+    record_ = record;
+    read_.assign(indexes_.size(), false);
+}
+
+record_block indexed_blocks::block(std::size_t file) {
+    record_block block = indexed_block(*indexes_[file], record_);
+    if (!block.present || block.bad_line != 0) return block;
+    std::string& bytes = bytes_[file];
+    if (!read_[file]) {
+        const block_span& span = indexes_[file]->blocks.at(record_);
+        const auto size = static_cast<std::size_t>(span.end_offset - span.start_offset);
+        bytes.resize(size);
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n =
+                ::pread(descriptors_[file], bytes.data() + got, size - got,
+                        static_cast<off_t>(span.start_offset + static_cast<std::int64_t>(got)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) textio::io_system_failure(n < 0 ? errno : EIO, "READ", app::kWorkUnit);
+            got += static_cast<std::size_t>(n);
+        }
+        read_[file] = true;
+    }
+    block.bytes = bytes;
+    return block;
+}
+
+}  // namespace calver::study

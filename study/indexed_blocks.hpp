@@ -1,0 +1,35 @@
+#pragma once
+// The blocks of a record read at the places the index of the run files gives:
+// only the bytes of that record's blocks, each file's read once however often
+// the list names it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "study/record_index.hpp"
+#include "study/record_summary.hpp"
+
+namespace calver::study {
+
+// The block a file's index gives for `record`, without its bytes.
+record_block indexed_block(const file_index& index, std::int32_t record);
+
+class indexed_blocks : public block_source {
+  public:
+    // Per distinct run file: its index and an open descriptor (both outlive this).
+    indexed_blocks(std::vector<const file_index*> indexes, std::vector<int> descriptors);
+
+    // The record whose blocks block() gives from now on.
+    void start(std::int32_t record);
+    record_block block(std::size_t file) override;
+
+  private:
+    std::vector<const file_index*> indexes_;
+    std::vector<int> descriptors_;
+    std::int32_t record_ = 0;
+    std::vector<std::string> bytes_;  // per distinct file
+    std::vector<bool> read_;          // per distinct file, for the current record
+};
+
+}  // namespace calver::study
