@@ -5,8 +5,8 @@
 
 namespace calver::study {
 
-// The listener of one file's pass: keeps the wanted blocks' bytes and gives
-// each block to the stream when it is whole.
+// The listener of one file's pass: reads the wanted blocks as they go by and
+// gives each to the stream when it is whole.
 class block_stream::reader : public scan_listener {
   public:
     reader(block_stream& stream, std::size_t file) : stream_(stream), file_(file) {}
@@ -21,22 +21,24 @@ class block_stream::reader : public scan_listener {
             block_.bad_line = index.first_bad_line;
             block_.bad_columns = index.first_bad_columns;
         }
-        keeping_ = stream_.room_for(file_);
-        bytes_.clear();
+        // A bad line before the block fails the record before the block is read.
+        keeping_ = block_.bad_line == 0 && stream_.room_for(file_);
+        if (keeping_) {
+            parsed_ = stream_.spare_block();
+            parser_.start(span.record, span.start_line, parsed_);
+        }
         return keeping_;
     }
 
-    void block_line(std::string_view raw) override {
-        bytes_.append(raw);
-        bytes_.push_back('\n');
-    }
+    void block_line(std::string_view raw) override { parser_.line(raw); }
 
     void block_ends(const block_span& span) override {
+        stream_.positions_[file_].store(span.end_offset);  // where this file stands
         if (!tracking_) return;
         tracking_ = false;
         block_.reaches_end_of_file = span.reaches_end_of_file;
-        stream_.give(file_, span.record, block_, keeping_, bytes_);
-        bytes_ = {};
+        if (keeping_ && parser_.reading()) parser_.end_of_file();
+        stream_.give(file_, span.record, block_, keeping_ || block_.bad_line != 0, parsed_);
     }
 
     bool progress(std::int64_t bytes, std::int64_t position) override {
@@ -51,7 +53,8 @@ class block_stream::reader : public scan_listener {
     bool tracking_ = false;
     bool keeping_ = false;
     record_block block_;
-    std::string bytes_;
+    block_parser parser_;
+    parsed_block parsed_;
 };
 
 block_stream::block_stream(stream_settings settings)
@@ -114,9 +117,9 @@ void block_stream::read_file(std::size_t file) {
 bool block_stream::must_wait(std::size_t file) const {
     if (held_ <= settings_.soft_limit || broken_ || halted_ || settings_.stopped()) return false;
     // The workers are behind: they will let bytes go.
-    if (!ready_.empty() || busy_ > 0) return true;
+    if (!ready_.empty()) return true;
     // Ahead of another file still being read: that one gives the blocks that
-    // let the held records go.
+    // let the held records go, and never waits for this one.
     const auto standing = [&](std::size_t f) {
         return settings_.sizes[f] > 0 ? static_cast<double>(positions_[f].load()) /
                                             static_cast<double>(settings_.sizes[f])
@@ -140,7 +143,7 @@ block_stream::pending_record& block_stream::entry_for(std::int32_t record) {
     pending_record& entry = it->second;
     if (fresh) {
         entry.blocks.resize(files_);
-        entry.bytes.resize(files_);
+        entry.parsed.resize(files_);
         entry.given.assign(files_, false);
         for (std::size_t f = 0; f < files_; ++f)
             if (ended_[f]) give_absent(f, entry);
@@ -160,21 +163,33 @@ void block_stream::give_absent(std::size_t file, pending_record& entry) {
     ++entry.given_count;
 }
 
+namespace {
+
+std::int64_t held_size(const parsed_block& parsed) {
+    return static_cast<std::int64_t>(parsed.rows.size() * sizeof(block_row) +
+                                     parsed.fault_text.size());
+}
+
+}  // namespace
+
 void block_stream::give(std::size_t file, std::int32_t record, const record_block& block, bool kept,
-                        std::string& bytes) {
+                        parsed_block& parsed) {
     std::lock_guard<std::mutex> hold(lock_);
     pending_record& entry = entry_for(record);
     entry.blocks[file] = block;
     if (kept) {
-        entry.size += static_cast<std::int64_t>(bytes.size());
-        held_ += static_cast<std::int64_t>(bytes.size());
-        entry.bytes[file] = std::move(bytes);
+        const std::int64_t size = held_size(parsed);
+        entry.size += size;
+        held_ += size;
+        entry.parsed[file] = std::move(parsed);
     } else {
         entry.whole = false;
     }
     entry.given[file] = true;
     ++entry.given_count;
     settle(record, entry);
+    // A file that was behind has moved on: those waiting for it look again.
+    room_.notify_all();
 }
 
 void block_stream::settle(std::int32_t record, pending_record& entry) {
@@ -197,21 +212,38 @@ bool block_stream::next(streamed_record& record) {
     auto& [number, entry] = ready_.front();
     record.record = number;
     record.size = entry.size;
-    record.bytes = std::move(entry.bytes);
+    record.parsed = std::move(entry.parsed);
     record.blocks = std::move(entry.blocks);
     ready_.pop_front();
     ++busy_;
-    // The views are set where the bytes now stay.
+    // The blocks point where their lines now stay.
     for (std::size_t f = 0; f < files_; ++f)
-        if (record.blocks[f].present) record.blocks[f].bytes = record.bytes[f];
+        if (record.blocks[f].present) record.blocks[f].parsed = &record.parsed[f];
     return true;
 }
 
-void block_stream::done(const streamed_record& record) {
+void block_stream::done(streamed_record& record) {
     std::lock_guard<std::mutex> hold(lock_);
     held_ -= record.size;
     --busy_;
+    // The blocks' room goes round again: fresh room would cost its pages anew.
+    for (parsed_block& parsed : record.parsed) {
+        const std::size_t room = parsed.rows.capacity() * sizeof(block_row);
+        if (room > 0 && spare_bytes_ + room <= kSpareBytes) {
+            spare_bytes_ += room;
+            spare_.push_back(std::move(parsed));
+        }
+    }
     room_.notify_all();
+}
+
+parsed_block block_stream::spare_block() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.empty()) return {};
+    parsed_block parsed = std::move(spare_.back());
+    spare_.pop_back();
+    spare_bytes_ -= parsed.rows.capacity() * sizeof(block_row);
+    return parsed;
 }
 
 void block_stream::halt() {

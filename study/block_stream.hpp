@@ -1,10 +1,11 @@
 #pragma once
 // One pass over every run file of a study, all files at once, that builds
 // their indexes and hands each wanted record to the workers as soon as every
-// file has given its block, with the block's bytes: a study whose records
-// stand in the same order in every file reads each byte once.
+// file has given its block, read as it went by: a study whose records stand
+// in the same order in every file reads each byte once.
 //
-// The bytes held at once are bounded. A reader that runs ahead of the others
+// The bytes held at once (the blocks read, a few dozen bytes a line) are
+// bounded. A reader that runs ahead of the others
 // waits while the held bytes are over a soft limit; past a hard limit (files
 // whose records stand in different orders) a block is no longer kept, and its
 // record is summarised after the pass from the index.
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "study/block_parser.hpp"
 #include "study/record_index.hpp"
 #include "study/record_summary.hpp"
 
@@ -28,8 +30,8 @@ namespace calver::study {
 // A record whose blocks every run file has given.
 struct streamed_record {
     std::int32_t record = 0;
-    std::vector<record_block> blocks;  // per distinct file; their bytes view `bytes`
-    std::vector<std::string> bytes;    // per distinct file
+    std::vector<record_block> blocks;  // per distinct file; they point into `parsed`
+    std::vector<parsed_block> parsed;  // per distinct file
     std::int64_t size = 0;             // the bytes held
 };
 
@@ -50,8 +52,8 @@ struct stream_settings {
     std::function<bool(std::int32_t)> wanted;
     std::function<bool()> stopped;                    // a stop signal came
     std::atomic<std::int64_t>* bytes_read = nullptr;  // counted up as the pass reads
-    std::int64_t soft_limit = std::int64_t{16} << 20;
-    std::int64_t hard_limit = std::int64_t{32} << 20;
+    std::int64_t soft_limit = std::int64_t{8} << 20;
+    std::int64_t hard_limit = std::int64_t{16} << 20;
 };
 
 class block_stream {
@@ -65,8 +67,9 @@ class block_stream {
     // The next record ready to summarise (waits for one); false once the pass
     // has ended, or was halted or broken, and none is left to hand out.
     bool next(streamed_record& record);
-    // A record handed out is summarised: its bytes are let go.
-    void done(const streamed_record& record);
+    // A record handed out is summarised: its bytes are let go (its buffers
+    // are taken back for later blocks).
+    void done(streamed_record& record);
     // No record is handed out from now on, and the readers stop where they are.
     void halt();
 
@@ -84,10 +87,10 @@ class block_stream {
     class reader;
     struct pending_record {
         std::vector<record_block> blocks;
-        std::vector<std::string> bytes;
+        std::vector<parsed_block> parsed;
         std::vector<bool> given;  // per file: it has given its word
         int given_count = 0;
-        bool whole = true;  // every present block's bytes are kept
+        bool whole = true;  // every present block was kept
         std::int64_t size = 0;
     };
 
@@ -101,9 +104,11 @@ class block_stream {
     // Waits while `file` should not take more bytes; false when its next
     // block cannot be kept at all.
     bool room_for(std::size_t file);
-    // `file` has given its block of `record`, its bytes when `kept`.
+    // An empty block to read into, with room from an earlier one.
+    parsed_block spare_block();
+    // `file` has given its block of `record`, read into `parsed` when `kept`.
     void give(std::size_t file, std::int32_t record, const record_block& block, bool kept,
-              std::string& bytes);
+              parsed_block& parsed);
     pending_record& entry_for(std::int32_t record);
     void settle(std::int32_t record, pending_record& entry);
 
@@ -127,6 +132,9 @@ class block_stream {
     bool broken_ = false;    // a pass did not end whole: no record becomes ready
     bool halted_ = false;
     std::vector<std::int32_t> deferred_;
+    static constexpr std::size_t kSpareBytes = std::size_t{4} << 20;
+    std::vector<parsed_block> spare_;
+    std::size_t spare_bytes_ = 0;
     std::vector<std::thread> threads_;
     bool finished_ = false;
 };

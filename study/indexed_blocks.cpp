@@ -27,7 +27,7 @@ record_block indexed_block(const file_index& index, std::int32_t record) {
 indexed_blocks::indexed_blocks(std::vector<const file_index*> indexes, std::vector<int> descriptors)
     : indexes_(std::move(indexes)),
       descriptors_(std::move(descriptors)),
-      bytes_(indexes_.size()),
+      parsed_(indexes_.size()),
       read_(indexes_.size(), false) {}
 
 void indexed_blocks::start(std::int32_t record) {
@@ -38,23 +38,23 @@ void indexed_blocks::start(std::int32_t record) {
 record_block indexed_blocks::block(std::size_t file) {
     record_block block = indexed_block(*indexes_[file], record_);
     if (!block.present || block.bad_line != 0) return block;
-    std::string& bytes = bytes_[file];
     if (!read_[file]) {
         const block_span& span = indexes_[file]->blocks.at(record_);
         const auto size = static_cast<std::size_t>(span.end_offset - span.start_offset);
-        bytes.resize(size);
+        bytes_.resize(size);
         std::size_t got = 0;
         while (got < size) {
             const ssize_t n =
-                ::pread(descriptors_[file], bytes.data() + got, size - got,
+                ::pread(descriptors_[file], bytes_.data() + got, size - got,
                         static_cast<off_t>(span.start_offset + static_cast<std::int64_t>(got)));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) textio::io_system_failure(n < 0 ? errno : EIO, "READ", app::kWorkUnit);
             got += static_cast<std::size_t>(n);
         }
+        parse_block(bytes_, record_, span.start_line, parser_, parsed_[file]);
         read_[file] = true;
     }
-    block.bytes = bytes;
+    block.parsed = &parsed_[file];
     return block;
 }
 

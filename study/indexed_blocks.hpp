@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "study/block_parser.hpp"
 #include "study/record_index.hpp"
 #include "study/record_summary.hpp"
 
@@ -28,8 +29,10 @@ class indexed_blocks : public block_source {
     std::vector<const file_index*> indexes_;
     std::vector<int> descriptors_;
     std::int32_t record_ = 0;
-    std::vector<std::string> bytes_;  // per distinct file
-    std::vector<bool> read_;          // per distinct file, for the current record
+    std::string bytes_;
+    block_parser parser_;
+    std::vector<parsed_block> parsed_;  // per distinct file
+    std::vector<bool> read_;            // per distinct file, for the current record
 };
 
 }  // namespace calver::study

@@ -11,8 +11,7 @@
 #include "app/statistics.hpp"
 #include "app/table_rows.hpp"
 #include "numeric/sorting.hpp"
-#include "textio/detail/plain_decimal.hpp"
-#include "textio/detail/record_reader.hpp"
+#include "study/rank_select.hpp"
 #include "textio/fields.hpp"
 #include "textio/fixed_columns.hpp"
 #include "textio/real_field.hpp"
@@ -27,7 +26,6 @@ using textio::run_failure;
 constexpr std::string_view kEndOfFile = "Attempt to read past end of file";
 constexpr std::string_view kIllegal = "Illegal character in numeric input";
 
-const textio::layout kRunFileLine("(i6,t29,i3,i6,t127,f7.3,f8.3,2f7.3,2f8.3)");
 const textio::layout kExtractionHeader("('" + std::string(app::kExtractionHeader) + "')");
 
 [[noreturn]] void fail(std::string_view message, int unit, std::string hint) {
@@ -36,80 +34,21 @@ const textio::layout kExtractionHeader("('" + std::string(app::kExtractionHeader
     throw failure;
 }
 
-// The value the tables hold for a value read from a run file, through the
-// field functions: written to the extraction table and read back, written to
-// a per-statistic table and read back. False when the 8 columns show it as
-// asterisks, which the first table read fails on.
-bool table_value(float value, float& held) {
-    char text[8];
-    textio::format_real(value, 8, 3, text);
-    if (text[0] == '*') return false;
-    float once = 0.0f;
-    textio::parse_real_field(std::string_view(text, 8), 3, once);
-    textio::format_real(once, 8, 3, text);
-    textio::parse_real_field(std::string_view(text, 8), 3, held);
-    return true;
-}
-
-// The fields of one run-file line as the run-file layout reads them.
-struct line_fields {
-    std::int32_t gpt = 0, mod = 0, ifyr = 0;
-    bool exact[app::kStatistics] = {};
-    std::int64_t thousandths[app::kStatistics] = {};
-    float value[app::kStatistics] = {};
-};
-
-// False when a field does not convert.
-bool read_fields(std::string_view line, line_fields& f) {
-    if (!textio::comma_free(line, app::kRunFileColumns)) {
-        // A comma ends a field early and moves the ones after it: the
-        // statement itself reads such a line.
-        try {
-            textio::read_layout_internal(line, kRunFileLine, f.gpt, f.mod, f.ifyr, f.value[0],
-                                         f.value[1], f.value[2], f.value[3], f.value[4],
-                                         f.value[5]);
-        } catch (const run_failure&) {
-            return false;
-        }
-        std::fill(std::begin(f.exact), std::end(f.exact), false);
-        return true;
-    }
-    if (!textio::parse_integer_field(textio::column_field(line, 0, 6), f.gpt) ||
-        !textio::parse_integer_field(textio::column_field(line, 28, 3), f.mod) ||
-        !textio::parse_integer_field(textio::column_field(line, 31, 6), f.ifyr)) {
-        return false;
-    }
-    for (int s = 0; s < app::kStatistics; ++s) {
-        std::string_view text = textio::column_field(line, app::kRunFileStatisticColumn[s],
-                                                     app::kRunFileStatisticWidth[s]);
-        f.exact[s] = read_thousandths(text, f.thousandths[s]) && fits_table(f.thousandths[s]);
-        if (!f.exact[s] && !textio::parse_real_field(text, 3, f.value[s])) return false;
-    }
-    return true;
-}
-
 // The three results of a model's values, as sorting them with calver::sort
 // and reading them off gives them. Only the four sorted positions the results
 // use are placed, which costs a fraction of the sort. Without NaNs any correct
 // ordering holds the same value at each position (equal values differ at most
 // in the sign of a zero, which every output shows alike); a NaN compares with
 // nothing, and only the sort itself says where it ends up.
-app::percentiles select_percentiles(float* work, int n) {
+app::percentiles select_percentiles(rank_selector& selector, float* work, int n) {
     if (std::any_of(work, work + n, [](float v) { return v != v; })) {
         calver::sort(n, work);
         return app::reduce_sorted(work, n);
     }
     // The positions reduce_sorted reads, from 1: the two middle ones, p and q.
     const app::percentile_positions at = app::positions_for(n);
-    const int k = at.median;
-    const int p = at.p05;
-    const int q = at.p95;
-    float* const end = work + n;
-    std::nth_element(work, work + (k - 1), end);
-    // Everything before position k is no larger, everything after no smaller.
-    if (n - k != k - 1) std::nth_element(work + k, work + (n - k), end);
-    if (p < k) std::nth_element(work, work + (p - 1), work + (k - 1));
-    if (q > n - k + 1) std::nth_element(work + (n - k + 1), work + (q - 1), end);
+    const int ranks[] = {at.p05 - 1, at.median - 1, n - at.median, at.p95 - 1};
+    selector.place(work, n, ranks, 4);
     return app::reduce_sorted(work, n);
 }
 
@@ -128,62 +67,35 @@ std::string joined(const run_failure& failure) {
 
 }  // namespace
 
-bool read_thousandths(std::string_view field, std::int64_t& m) {
-    if (field.find_first_not_of(' ') == std::string_view::npos) {
-        m = 0;  // a blank field reads as zero
-        return true;
-    }
-    textio::detail::plain_decimal d;
-    if (!textio::detail::scan_plain_decimal(field, d) || d.digits == 0 || d.digits > 12 ||
-        d.fraction_digits > 3) {
-        return false;
-    }
-    auto mantissa = static_cast<std::int64_t>(d.mantissa);
-    if (d.point) {
-        for (int i = d.fraction_digits; i < 3; ++i)
-            mantissa *= 10;
-    }
-    m = d.negative ? -mantissa : mantissa;
-    return true;
-}
-
 void record_worker::read_block(int file, std::int32_t record, const record_block& block, int& nmods,
                                bool& reached_end) {
     const std::string_view name = app::run_file_name(files_.list, file);
-    std::string_view bytes = block.bytes;
-    std::int64_t line_number = block.start_line;
-    line_fields f;
-    for (; !bytes.empty(); ++line_number) {
-        std::size_t lf = bytes.find('\n');
-        std::string_view raw = bytes.substr(0, lf);
-        bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
-        std::string_view line = textio::detail::cook_record(raw, scratch_);
-        if (!read_fields(line, f)) {
-            fail(kIllegal, app::kWorkUnit, app::block_line_hint(record, name, line_number, line));
-        }
-        if (f.gpt != record) return;  // the line after the block: the file is closed
-        if (f.mod > app::kMaxModels) {
-            fail("Model number " + std::to_string(f.mod) + " of record " + std::to_string(record) +
-                     " is above the limit of 100 models",
-                 app::kWorkUnit, app::hint_model_above_limit(record, name, line_number, f.mod));
-        }
-        row r{f.gpt, f.mod, f.ifyr, {}};
-        for (int s = 0; s < app::kStatistics; ++s) {
-            if (f.exact[s]) {
-                r.value[s] = thousandths_value(f.thousandths[s]);
-                continue;
-            }
-            float original = f.value[s];
-            if (!table_value(original, r.value[s]) && !first_too_wide_.found) {
-                first_too_wide_ = {true, file, line_number, s, original};
-            }
-        }
+    const parsed_block& parsed = *block.parsed;
+    for (const block_row& r : parsed.rows) {
         rows_.push_back(r);
         blocks_.add_row();
-        if (f.mod > nmods) nmods = f.mod;
+        if (r.mod > nmods) nmods = r.mod;
     }
-    // The block ran to the end of the file, which stays connected to its unit.
-    reached_end = true;
+    if (parsed.too_wide && !first_too_wide_.found) {
+        first_too_wide_ = {true, file, parsed.too_wide_line, parsed.too_wide_statistic,
+                           parsed.too_wide_value};
+    }
+    switch (parsed.how) {
+        case parsed_block::end::illegal_line:
+            fail(kIllegal, app::kWorkUnit,
+                 app::block_line_hint(record, name, parsed.fault_line, parsed.fault_text));
+        case parsed_block::end::model_above_limit:
+            fail("Model number " + std::to_string(parsed.fault_model) + " of record " +
+                     std::to_string(record) + " is above the limit of 100 models",
+                 app::kWorkUnit,
+                 app::hint_model_above_limit(record, name, parsed.fault_line, parsed.fault_model));
+        case parsed_block::end::next_record:
+            return;  // the line after the block: the file is closed
+        case parsed_block::end::end_of_file:
+            // The block ran to the end of the file, which stays connected to its unit.
+            reached_end = true;
+            return;
+    }
 }
 
 void record_worker::extract(std::int32_t record, block_source& source, int& nmods) {
@@ -216,7 +128,7 @@ void record_worker::extract(std::int32_t record, block_source& source, int& nmod
 void record_worker::write_tables(textio::run_context& run, int nmods, int groups) {
     textio::open_unit(run, app::kTableUnit, files_.table_name, textio::open_status::unknown);
     textio::write_layout(run, app::kTableUnit, kExtractionHeader);
-    for (const row& r : rows_) {
+    for (const block_row& r : rows_) {
         app::format_extraction_row(r.gpt, r.mod, r.ifyr, r.value, record_text_);
         textio::write_record(run, app::kTableUnit, record_text_, true);
     }
@@ -233,7 +145,7 @@ void record_worker::write_tables(textio::run_context& run, int nmods, int groups
             textio::write_record(run, app::kWorkUnit, record_text_, true);
         }
         for (int g = 0; g < groups; ++g) {
-            const row* group = &rows_[static_cast<std::size_t>(g * nmods)];
+            const block_row* group = &rows_[static_cast<std::size_t>(g * nmods)];
             record_text_.resize(8 * static_cast<std::size_t>(nmods));
             for (int j = 0; j < nmods; ++j)
                 textio::format_real(group[j].value[s], 8, 3, record_text_.data() + 8 * j);
@@ -252,7 +164,7 @@ void record_worker::write_summary(textio::run_context& run, int nmods) {
         for (int m = 0; m < nmods; ++m) {
             for (int g = 0; g < app::kReplicates; ++g)
                 work_[g] = rows_[static_cast<std::size_t>(g * nmods + m)].value[s];
-            app::percentiles p = select_percentiles(work_, app::kReplicates);
+            app::percentiles p = select_percentiles(selector_, work_, app::kReplicates);
             results_[m][3 * s] = p.median;
             results_[m][3 * s + 1] = p.p05;
             results_[m][3 * s + 2] = p.p95;
@@ -277,7 +189,7 @@ record_outcome record_worker::summarise(std::int32_t record, block_source& sourc
                                          : app::hint_no_models(record));
         }
         app::group_step_check check(files_.list, record, blocks_, nmods);
-        for (const row& r : rows_)
+        for (const block_row& r : rows_)
             check.take(r.mod);
         if (first_too_wide_.found) {
             const too_wide& w = first_too_wide_;

@@ -1,14 +1,7 @@
 #pragma once
-// Summarises one record of a study from the index of the run files, with the
+// Summarises one record of a study from the blocks of the run files, with the
 // outcome the interactive program has for that record: the same summary file
 // (and tables, when asked), or the same failure with the same hint.
-//
-// The interactive run passes every value through its tables as 8-column text
-// and reads it back. Values read from a run file as a plain decimal with at
-// most three decimals (or with three implied) are a whole number m of
-// thousandths; for every m the 8 columns can hold, writing the value and
-// reading it back gives the value itself, so those values skip the text. Every
-// other value takes the round trip through the field functions themselves.
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +11,8 @@
 
 #include "app/percentiles.hpp"
 #include "app/run_state.hpp"
+#include "study/block_parser.hpp"
+#include "study/rank_select.hpp"
 #include "textio/run_end.hpp"
 
 namespace calver::study {
@@ -28,9 +23,8 @@ struct record_block {
     bool present = false;
     std::int64_t start_line = 0;  // the block's first line (the header is line 1)
     bool reaches_end_of_file = false;
-    // The block's lines and the line that ends it, each followed by a line
-    // feed (the last line of the file may lack it).
-    std::string_view bytes;
+    // The block read (when present and no bad line stands before it).
+    const parsed_block* parsed = nullptr;
     // The file's first line without a record number in columns 1 to 6 when it
     // stands before the block (anywhere, when the record is absent); 0 for none.
     std::int64_t bad_line = 0;
@@ -62,22 +56,6 @@ struct record_outcome {
     std::string message;  // for a failure: the hint and the three lines, joined by " | "
 };
 
-// Whether the 8 columns of an f8.3 field can show a value of m thousandths as
-// it is: -999.999 to 9999.999.
-constexpr bool fits_table(std::int64_t m) {
-    return m >= -999999 && m <= 9999999;
-}
-
-// Reads a field of blanks, a sign, digits with at most three after a point
-// (three implied without one) and blanks as a whole number of thousandths.
-// False for every other shape, which the general reading takes.
-bool read_thousandths(std::string_view field, std::int64_t& m);
-
-// The value of m thousandths as the field functions read its text.
-inline float thousandths_value(std::int64_t m) {
-    return static_cast<float>(static_cast<double>(m) / 1000.0);
-}
-
 class record_worker {
   public:
     explicit record_worker(const study_files& files) : files_(files) {}
@@ -89,10 +67,6 @@ class record_worker {
     record_outcome summarise(std::int32_t record, block_source& source, int folder, bool tables);
 
   private:
-    struct row {
-        std::int32_t gpt, mod, ifyr;
-        float value[app::kStatistics];  // as the tables hold it
-    };
     struct too_wide {
         bool found = false;
         int file = 0;
@@ -104,17 +78,16 @@ class record_worker {
     void extract(std::int32_t record, block_source& source, int& nmods);
     void read_block(int file, std::int32_t record, const record_block& block, int& nmods,
                     bool& reached_end);
-    void parse_line(std::string_view line, row& r, int file, std::int64_t line_number);
     void write_tables(textio::run_context& run, int nmods, int groups);
     void write_summary(textio::run_context& run, int nmods);
 
     const study_files& files_;
-    std::vector<row> rows_;
+    std::vector<block_row> rows_;
     app::block_rows blocks_;  // where each file's rows start, for the group check's hint
     too_wide first_too_wide_;
-    std::string scratch_;
     std::string record_text_;
     float work_[app::kMaxRows];
+    rank_selector selector_;
     app::model_results results_[app::kMaxModels];
 };
 

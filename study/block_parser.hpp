@@ -1,0 +1,88 @@
+#pragma once
+// A record's block of lines in one run file, read line by line into the
+// values the interactive program's tables hold, with how the reading ended:
+// at the line after the block, at the end of the file, or at a line the
+// interactive run fails on. Both ways of taking a block (as a pass over the
+// files meets it, or read at its place in the index) read it here, so that the
+// study holds a few dozen bytes per line rather than the line.
+//
+// The interactive run passes every value through its tables as 8-column text
+// and reads it back. Values read from a run file as a plain decimal with at
+// most three decimals (or with three implied) are a whole number m of
+// thousandths; for every m the 8 columns can hold, writing the value and
+// reading it back gives the value itself, so those values skip the text. Every
+// other value takes the round trip through the field functions themselves.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/statistics.hpp"
+
+namespace calver::study {
+
+struct block_row {
+    std::int32_t gpt, mod, ifyr;
+    float value[app::kStatistics];  // as the tables hold it
+};
+
+struct parsed_block {
+    enum class end {
+        end_of_file,        // the block ran to the end of the file
+        next_record,        // the line after the block holds another record (or none)
+        illegal_line,       // a line whose fields do not read
+        model_above_limit,  // a line with a model number above the limit
+    };
+    std::vector<block_row> rows;
+    end how = end::end_of_file;
+    std::int64_t fault_line = 0;  // the line of an illegal_line or model_above_limit
+    std::string fault_text;       // an illegal line as read (tabs expanded)
+    std::int32_t fault_model = 0;
+    // The first value the tables cannot show (8 columns of asterisks).
+    bool too_wide = false;
+    std::int64_t too_wide_line = 0;
+    int too_wide_statistic = 0;
+    float too_wide_value = 0.0f;
+};
+
+// Whether the 8 columns of an f8.3 field can show a value of m thousandths as
+// it is: -999.999 to 9999.999.
+constexpr bool fits_table(std::int64_t m) {
+    return m >= -999999 && m <= 9999999;
+}
+
+// Reads a field of blanks, a sign, digits with at most three after a point
+// (three implied without one) and blanks as a whole number of thousandths.
+// False for every other shape, which the general reading takes.
+bool read_thousandths(std::string_view field, std::int64_t& m);
+
+// The value of m thousandths as the field functions read its text.
+inline float thousandths_value(std::int64_t m) {
+    return static_cast<float>(static_cast<double>(m) / 1000.0);
+}
+
+class block_parser {
+  public:
+    // A block of `record` whose first line is line `start_line`, read into `out`.
+    void start(std::int32_t record, std::int64_t start_line, parsed_block& out);
+    // The next line (raw, without its line feed); false once the reading has
+    // ended and no more lines are wanted.
+    bool line(std::string_view raw);
+    bool reading() const { return out_ != nullptr; }
+    // The file ended while the block was being read.
+    void end_of_file();
+
+  private:
+    parsed_block* out_ = nullptr;
+    std::int32_t record_ = 0;
+    std::int64_t line_number_ = 0;
+    std::string scratch_;
+};
+
+// Reads the bytes of a block (its lines and the line that ends it, each
+// followed by a line feed; the file's last line may lack it).
+void parse_block(std::string_view bytes, std::int32_t record, std::int64_t start_line,
+                 block_parser& parser, parsed_block& out);
+
+}  // namespace calver::study
