@@ -218,7 +218,8 @@ bool block_stream::next(streamed_record& record) {
     ++busy_;
     // The blocks point where their lines now stay.
     for (std::size_t f = 0; f < files_; ++f)
-        if (record.blocks[f].present) record.blocks[f].parsed = &record.parsed[f];
+        if (record.blocks[f].present && record.blocks[f].bad_line == 0)
+            record.blocks[f].parsed = &record.parsed[f];
     return true;
 }
 

@@ -711,9 +711,16 @@ class study_run {
         inputs_.manifest.records.assign(held_.begin(), held_.end());
         if (!open_folder()) return say(refused_->message, 2);
         try {
-            // The record of the inputs now names every record they hold.
-            write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName),
-                           inputs_.manifest, true);
+            // The record of the inputs now names every record they hold; it
+            // keeps the options of the run that made the study.
+            std::string why;
+            std::optional<study_manifest> kept = read_manifest(dir_->descriptor(), why);
+            if (!kept || kept->records.empty()) {
+                study_manifest manifest = kept ? *kept : inputs_.manifest;
+                manifest.records = inputs_.manifest.records;
+                write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName), manifest,
+                               true);
+            }
             keep_index(*dir_, inputs_);
         } catch (const std::exception& e) {
             if (index_only) return say(e.what(), 2);

@@ -297,6 +297,14 @@ TEST_P(StudySameAsInteractive, EveryRecordAsTheInteractiveRunLeavesIt) {
     // The whole CSV files once more, so that a difference shows line by line.
     EXPECT_EQ(got["study_status.csv"], want.status_csv());
     EXPECT_EQ(got["study_summary.csv"], want.summary_csv());
+
+    // Redone from the index the first run kept (reads at its places, not a
+    // pass over the files): the same folder.
+    transcript again = run_study({kListFile, "-o", dir, "--tables", "--records", c.records,
+                                  "--jobs", "2", "--quiet", "--force"},
+                                 data.path());
+    EXPECT_EQ(again.status, study.status) << describe(again);
+    EXPECT_TRUE(same_tree(read_tree(dir), got));
 }
 
 INSTANTIATE_TEST_SUITE_P(Studies, StudySameAsInteractive, ::testing::ValuesIn(study_cases()),

@@ -56,6 +56,9 @@ std::vector<usage_case> usage_cases() {
         {"years_backwards", {"runs.txt", "-o", "out", "--years", "1800:1700"}, "1800:1700"},
         {"years_too_many", {"runs.txt", "-o", "out", "--years", "0:20000"}, "20000"},
         {"coords_missing", {"runs.txt", "-o", "out", "--coords", "none.txt"}, "none.txt"},
+        {"index_with_records", {"runs.txt", "-o", "out", "--index", "--records", "1-3"}, "--index"},
+        {"index_with_tables", {"runs.txt", "-o", "out", "--index", "--tables"}, "--index"},
+        {"index_without_folder", {"runs.txt", "--index"}, "-o"},
     };
 }
 

@@ -1,0 +1,107 @@
+// The ranks a key histogram finds are those a full sort puts there, for the
+// shapes of columns a study meets: thousandths in a narrow range, ties, one
+// value everywhere, far outliers, zeros of both signs, tiny magnitudes.
+
+#include "study/rank_select.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/percentiles.hpp"
+
+namespace calver::study {
+namespace {
+
+struct column_shape {
+    const char* name;
+    std::function<float(std::mt19937&, int)> value;  // the i-th value
+};
+
+std::vector<column_shape> shapes() {
+    auto thousandths = [](int low, int high) {
+        return [low, high](std::mt19937& random, int) {
+            return static_cast<float>(
+                static_cast<double>(std::uniform_int_distribution<int>(low, high)(random)) /
+                1000.0);
+        };
+    };
+    return {
+        {"skill_in_0_1", thousandths(0, 1000)},
+        {"reduction_of_error_mostly_positive", thousandths(-300, 900)},
+        {"few_distinct_values", thousandths(-2, 2)},
+        {"one_value_everywhere", [](std::mt19937&, int) { return 0.25f; }},
+        {"two_values", [](std::mt19937&, int i) { return i % 3 == 0 ? -1.0f : 2.0f; }},
+        {"far_outliers",
+         [](std::mt19937& random, int i) {
+             if (i % 97 == 0) return -1.0e30f;
+             if (i % 89 == 0) return std::numeric_limits<float>::max();
+             return std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+         }},
+        {"zeros_of_both_signs",
+         [](std::mt19937& random, int) {
+             const int pick = std::uniform_int_distribution<int>(0, 3)(random);
+             return pick == 0 ? -0.0f : pick == 1 ? 0.0f : pick == 2 ? 0.001f : -0.001f;
+         }},
+        {"tiny_magnitudes",
+         [](std::mt19937& random, int) {
+             return std::uniform_real_distribution<float>(-1.0f, 1.0f)(random) * 1.0e-40f;
+         }},
+        {"infinities_and_values",
+         [](std::mt19937& random, int i) {
+             if (i % 50 == 0) return -std::numeric_limits<float>::infinity();
+             if (i % 51 == 0) return std::numeric_limits<float>::infinity();
+             return std::uniform_real_distribution<float>(-5.0f, 5.0f)(random);
+         }},
+        {"ascending", [](std::mt19937&, int i) { return static_cast<float>(i) * 0.5f; }},
+        {"descending", [](std::mt19937&, int i) { return -static_cast<float>(i); }},
+    };
+}
+
+class RankSelect : public ::testing::TestWithParam<column_shape> {};
+
+TEST_P(RankSelect, EveryRankHoldsWhatTheSortPutsThere) {
+    rank_selector selector;
+    std::mt19937 random(20261216);
+    for (int n : {1, 2, 3, 7, 64, 2399, 2400, 2500}) {
+        for (int round = 0; round < 5; ++round) {
+            std::vector<float> values(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                values[static_cast<std::size_t>(i)] = GetParam().value(random, i);
+            std::vector<float> sorted = values;
+            std::sort(sorted.begin(), sorted.end());
+
+            // The four ranks the summary reads, and for small columns every rank.
+            std::vector<std::vector<int>> rank_sets;
+            const app::percentile_positions at = app::positions_for(n);
+            rank_sets.push_back({at.p05 - 1, at.median - 1, n - at.median, at.p95 - 1});
+            if (n <= 64) {
+                std::vector<int> all(static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    all[static_cast<std::size_t>(i)] = i;
+                rank_sets.push_back(all);
+            }
+            for (const std::vector<int>& ranks : rank_sets) {
+                std::vector<float> work = values;
+                selector.place(work.data(), n, ranks.data(), static_cast<int>(ranks.size()));
+                for (int rank : ranks) {
+                    // Equal values may differ only in the sign of a zero (== holds).
+                    EXPECT_EQ(work[static_cast<std::size_t>(rank)],
+                              sorted[static_cast<std::size_t>(rank)])
+                        << "n " << n << ", rank " << rank;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, RankSelect, ::testing::ValuesIn(shapes()),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace calver::study
