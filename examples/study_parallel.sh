@@ -7,10 +7,11 @@
 #
 # or set the same values as environment variables (CALVER_LIST, CALVER_DIR,
 # CALVER_FIRST, CALVER_LAST, CALVER_PARTS, CALVER_JOBS; arguments win).
-# Records FIRST to LAST are cut into PARTS ranges of nearly equal length; at
+# The run files are indexed once (`calver_study LIST_FILE -o DIR --index`); then
+# records FIRST to LAST are cut into PARTS ranges of nearly equal length; at
 # most JOBS of them (default: the cores) run at once, each as
-# `calver_study LIST_FILE -o DIR --records A-B --jobs 1 --quiet`. The same split
-# on a cluster is examples/study_slurm.sh.
+# `calver_study LIST_FILE -o DIR --records A-B --jobs 1 --quiet`, reading only
+# its records' lines. The same split on a cluster is examples/study_slurm.sh.
 #
 # Run file names in the list are relative to the current folder. Records already
 # complete in DIR are skipped, so running the script again after a stop only
@@ -61,6 +62,19 @@ for (( p = 0; p < parts; p++ )); do
     ranges+=("$from-$(( from + size - 1 ))")
     from=$(( from + size ))
 done
+
+# The run files indexed once, so that every part reads only its own records'
+# lines rather than all of them.
+index_options=()
+for option in "${options[@]}"; do
+    if [[ "$option" == --force ]]; then
+        index_options+=(--force)
+    fi
+done
+if ! "$study" "$list_file" -o "$study_dir" --index "${index_options[@]}"; then
+    echo "study_parallel.sh: the run files could not be indexed (see above)" >&2
+    exit 2
+fi
 
 echo "study_parallel.sh: records $first-$last in $parts parts, $jobs at once, into $study_dir"
 # A part's exit status 1 means some of its records failed; the collect below

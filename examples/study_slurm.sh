@@ -13,10 +13,14 @@
 #   tasks = ceil((LAST - FIRST + 1) / PER_TASK)      --array=0-(tasks-1)
 #
 # With the defaults, records 1 to 1000 in tasks of 250: 4 tasks, --array=0-3
-# (append %N, as in 0-3%2, to run at most N at once). Every task reads all the
-# run files to find its records, so use a few large tasks, about one per node,
-# each with the node's cores, rather than many small ones. The range can also
-# be given on the command line, which overrides the header:
+# (append %N, as in 0-3%2, to run at most N at once). Index the run files once
+# before the array, so that every task reads only its own records' lines
+# (without the index each task reads all the run files to find its records):
+#
+#   index=$(sbatch --parsable --wrap="calver_study --index runs.txt -o study")
+#   sbatch --dependency=afterok:"$index" --array=0-3 examples/study_slurm.sh
+#
+# The range can also be given on the command line, which overrides the header:
 #
 #   sbatch --array=0-7 examples/study_slurm.sh runs.txt study 1 2000 250
 #
@@ -32,7 +36,7 @@
 # another task's records) and says whether the study is complete. Submit it as
 # a job that runs once every task has ended, however it ended:
 #
-#   jobid=$(sbatch --parsable examples/study_slurm.sh runs.txt study 1 1000 250)
+#   jobid=$(sbatch --parsable --dependency=afterok:"$index" examples/study_slurm.sh runs.txt study 1 1000 250)
 #   sbatch --dependency=afterany:"$jobid" --wrap="calver_study --collect study"
 #
 # (afterok would never run it once a task failed or ran out of time.) The

@@ -4,6 +4,8 @@
 # then runs in turn:
 #   - the format check of every tracked C++ file (scripts/check_format.sh),
 #   - the optimised build and its tests (workflow preset default),
+#   - a study split into a Slurm job array on a one-node cluster of this
+#     machine, against one plain run (tests/study/slurm_test.sh),
 #   - the tests of concurrent use under ThreadSanitizer (workflow preset tsan),
 #   - a build under AddressSanitizer and UndefinedBehaviorSanitizer and all tests
 #     (workflow preset sanitize),
@@ -20,9 +22,12 @@ set -euo pipefail
 # and the study's CSV files, GNU parallel for the test of a study split in parts,
 # netCDF-C for the study's study.nc with ncdump and Python's netCDF4, xarray and
 # matplotlib to read and map it as its users do.
+# Slurm's controller, node daemon and clients (slurm-wlm) with munge for its
+# authentication, for the one-node cluster that runs examples/study_slurm.sh.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang-format python3 git
           libcli11-dev libplplot-dev plplot-driver-cairo pkg-config zlib1g-dev python3-pandas
-          parallel libnetcdf-dev netcdf-bin python3-netcdf4 python3-xarray python3-matplotlib)
+          parallel libnetcdf-dev netcdf-bin python3-netcdf4 python3-xarray python3-matplotlib
+          slurm-wlm munge)
 
 root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 cd -- "$root"
@@ -39,6 +44,9 @@ stage() {
 
 stage "format check" bash scripts/check_format.sh
 stage "default build and tests" cmake --workflow --preset default
+# The README's Slurm recipe on a real scheduler: the array, a cancelled task,
+# its resubmission and the collects, with the default build's programs.
+stage "one-node Slurm cluster" bash tests/study/slurm_test.sh build/default
 # The tests of concurrent use (runs side by side in one process, studies on
 # several workers) under ThreadSanitizer; the preset builds only what they run.
 stage "ThreadSanitizer build and concurrency tests" cmake --workflow --preset tsan
