@@ -1,6 +1,5 @@
 #include "study/index_file.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -67,9 +66,15 @@ class reader {
 
 }  // namespace
 
-std::string index_text(const std::vector<run_file_identity>& files,
-                       const std::vector<file_index>& indexes) {
+void index_text(const std::vector<run_file_identity>& files, const std::vector<file_index>& indexes,
+                const std::function<void(const std::string&)>& put) {
     std::string out(kFirstLine);
+    auto flush_full = [&] {
+        if (out.size() >= (std::size_t{64} << 10)) {
+            put(out);
+            out.clear();
+        }
+    };
     for (std::size_t f = 0; f < files.size(); ++f) {
         const run_file_identity& id = files[f];
         const file_index& index = indexes[f];
@@ -84,25 +89,18 @@ std::string index_text(const std::vector<run_file_identity>& files,
         put_text(out, index.first_bad_columns);
         put_number(out, static_cast<std::int64_t>(index.blocks.size()));
         out += '\n';
-        // In record order, so that the same files give the same text.
-        std::vector<const block_span*> spans;
-        spans.reserve(index.blocks.size());
-        for (const auto& [record, span] : index.blocks)
-            spans.push_back(&span);
-        std::sort(spans.begin(), spans.end(),
-                  [](const block_span* a, const block_span* b) { return a->record < b->record; });
-        for (const block_span* block : spans) {
-            const block_span& span = *block;
+        for (const block_span& span : index.blocks) {  // in record order
             out += std::to_string(span.record);
             put_number(out, span.start_offset);
             put_number(out, span.start_line);
             put_number(out, span.end_offset);
             put_number(out, span.reaches_end_of_file ? 1 : 0);
             out += '\n';
+            flush_full();
         }
     }
     out += "end\n";
-    return out;
+    put(out);
 }
 
 std::optional<std::vector<file_index>> parse_index(const std::string& text,
@@ -140,8 +138,11 @@ std::optional<std::vector<file_index>> parse_index(const std::string& text,
                 return std::nullopt;
             }
             span.reaches_end_of_file = reaches_end == 1;
-            if (!index.blocks.emplace(span.record, span).second) return std::nullopt;
+            block_span* added = index.blocks.add(span.record);
+            if (added == nullptr) return std::nullopt;
+            *added = span;
         }
+        index.blocks.finish();
     }
     if (!in.word("end") || !in.line_end() || !in.at_end()) return std::nullopt;
     return indexes;

@@ -5,6 +5,7 @@
 // made of, reads only the bytes of the records it summarises; so can every
 // task of a cluster job.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@ namespace calver::study {
 inline constexpr const char* kIndexName = "study_index.txt";
 
 // The text of the index of `files` (distinct run files, their identities in
-// the same order) and the indexes read back from such a text: nothing when it
-// is not one, or when it was made of files other than `files`.
-std::string index_text(const std::vector<run_file_identity>& files,
-                       const std::vector<file_index>& indexes);
+// the same order), handed to `put` in pieces of about 64 KiB (a study of many
+// records has an index of megabytes); and the indexes read back from such a
+// text: nothing when it is not one, or when it was made of files other than
+// `files`.
+void index_text(const std::vector<run_file_identity>& files, const std::vector<file_index>& indexes,
+                const std::function<void(const std::string&)>& put);
 std::optional<std::vector<file_index>> parse_index(const std::string& text,
                                                    const std::vector<run_file_identity>& files);
 

@@ -11,11 +11,11 @@ namespace calver::study {
 
 record_block indexed_block(const file_index& index, std::int32_t record) {
     record_block block;
-    const auto found = index.blocks.find(record);
-    block.present = found != index.blocks.end();
+    const block_span* found = index.blocks.find(record);
+    block.present = found != nullptr;
     if (block.present) {
-        block.start_line = found->second.start_line;
-        block.reaches_end_of_file = found->second.reaches_end_of_file;
+        block.start_line = found->start_line;
+        block.reaches_end_of_file = found->reaches_end_of_file;
     }
     if (index.first_bad_line != 0 && (!block.present || index.first_bad_line < block.start_line)) {
         block.bad_line = index.first_bad_line;

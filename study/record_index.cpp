@@ -1,11 +1,50 @@
 #include "study/record_index.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 
 #include "textio/detail/record_reader.hpp"
 #include "textio/fields.hpp"
 
 namespace calver::study {
+
+block_span* block_table::add(std::int32_t record) {
+    if (record >= 0 && record < kBitmapRecords) {
+        if (met_.empty()) met_.assign(kBitmapRecords / 64 + 1, 0);
+        std::uint64_t& word = met_[static_cast<std::size_t>(record) / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (record % 64);
+        if ((word & bit) != 0) return nullptr;
+        word |= bit;
+    } else if (!met_below_.insert(record).second) {
+        return nullptr;
+    }
+    if (!spans_.empty() && spans_.back().record > record) ascending_ = false;
+    spans_.emplace_back();
+    spans_.back().record = record;
+    return &spans_.back();
+}
+
+void block_table::finish() {
+    if (!ascending_) {
+        std::sort(spans_.begin(), spans_.end(),
+                  [](const block_span& a, const block_span& b) { return a.record < b.record; });
+        ascending_ = true;
+    }
+}
+
+const block_span* block_table::find(std::int32_t record) const {
+    auto it = std::lower_bound(
+        spans_.begin(), spans_.end(), record,
+        [](const block_span& span, std::int32_t value) { return span.record < value; });
+    return it != spans_.end() && it->record == record ? &*it : nullptr;
+}
+
+const block_span& block_table::at(std::int32_t record) const {
+    const block_span* span = find(record);
+    if (span == nullptr) throw std::out_of_range("no block of record " + std::to_string(record));
+    return *span;
+}
 
 scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& read_error) {
     read_error = 0;
@@ -72,9 +111,9 @@ scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& 
             if (handing_over) listener.block_line(raw);
             continue;
         }
-        auto [it, fresh] = index.blocks.try_emplace(gpt);
-        if (!fresh) continue;  // a later block of a record met before
-        block_span& span = it->second;
+        block_span* fresh = index.blocks.add(gpt);
+        if (fresh == nullptr) continue;  // a later block of a record met before
+        block_span& span = *fresh;
         span.start_offset = start;
         span.start_line = line;
         span.record = gpt;
@@ -89,6 +128,7 @@ scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& 
         listener.block_ends(*open_block);
     }
     index.size = reader.position();
+    index.blocks.finish();
     if (end == scan_end::whole) report();
     return end;
 }

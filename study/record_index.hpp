@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace calver::study {
 
@@ -21,6 +22,35 @@ struct block_span {
     bool reaches_end_of_file = false;  // no line follows the block
 };
 
+// The first blocks of one file, in record order once the pass is whole. A
+// study of tens of thousands of records holds one per record and file, so they
+// are kept as a plain sorted array (40 bytes each) with a bitmap of the
+// records met, rather than a hash table of twice the size.
+class block_table {
+  public:
+    // The span of a record's first block, to be filled in; nothing when the
+    // record has a block already. The span stays where it is until the next add.
+    block_span* add(std::int32_t record);
+    // Puts the spans in record order (a pass whose records ascend has them so).
+    void finish();
+
+    // After finish():
+    const block_span* find(std::int32_t record) const;
+    const block_span& at(std::int32_t record) const;
+    std::size_t size() const { return spans_.size(); }
+    bool empty() const { return spans_.empty(); }
+    void reserve(std::size_t count) { spans_.reserve(count); }
+    std::vector<block_span>::const_iterator begin() const { return spans_.begin(); }
+    std::vector<block_span>::const_iterator end() const { return spans_.end(); }
+
+  private:
+    static constexpr std::int32_t kBitmapRecords = 1000000;  // what columns 1-6 hold above -1
+    std::vector<block_span> spans_;
+    std::vector<std::uint64_t> met_;              // a bit per record 0..999999
+    std::unordered_set<std::int32_t> met_below_;  // negative record numbers
+    bool ascending_ = true;
+};
+
 struct file_index {
     bool has_header = false;
     std::int64_t size = 0;  // the bytes the pass read
@@ -28,7 +58,7 @@ struct file_index {
     // (0 when there is none), and those columns as read.
     std::int64_t first_bad_line = 0;
     std::string first_bad_columns;
-    std::unordered_map<std::int32_t, block_span> blocks;
+    block_table blocks;
 };
 
 // What a pass tells its caller as it goes. The bytes of a block are its lines

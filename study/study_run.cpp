@@ -329,8 +329,8 @@ void check_pass(const study_inputs& inputs, const std::vector<scan_end>& ends,
 std::set<std::int32_t> held_records(const std::vector<file_index>& indexes) {
     std::set<std::int32_t> held;
     for (const auto& index : indexes)
-        for (const auto& [record, span] : index.blocks)
-            held.insert(record);
+        for (const block_span& span : index.blocks)
+            held.insert(span.record);
     return held;
 }
 
@@ -350,7 +350,7 @@ bool load_kept_index(const std::string& folder, study_inputs& inputs) {
 // when it cannot be written.
 void keep_index(study_dir& dir, const study_inputs& inputs) {
     study_dir::replacement out(dir, kIndexName);
-    out.put(index_text(inputs.identities, inputs.indexes));
+    index_text(inputs.identities, inputs.indexes, [&](const std::string& text) { out.put(text); });
     out.commit();
 }
 
@@ -776,6 +776,10 @@ class study_run {
 
     // The study files, the study's figures and the closing line.
     int finish() {
+        // The records are summarised: the indexes (megabytes in a study of many
+        // records) are not needed for the rest, nor in the netCDF writer's
+        // process, which starts as a copy of this one.
+        std::vector<file_index>().swap(inputs_.indexes);
         if (refused_) return say(refused_->message, 2);
         if (!dir_) {
             if (stopped()) return stopped_line("before writing anything");

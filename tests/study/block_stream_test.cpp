@@ -161,8 +161,8 @@ TEST_P(BlockStream, EveryWantedRecordOnceAsTheIndexGivesIt) {
         const file_index& got = stream.indexes()[f];
         EXPECT_EQ(got.first_bad_line, alone.first_bad_line);
         ASSERT_EQ(got.blocks.size(), alone.blocks.size());
-        for (const auto& [record, span] : alone.blocks) {
-            const block_span& g = got.blocks.at(record);
+        for (const block_span& span : alone.blocks) {
+            const block_span& g = got.blocks.at(span.record);
             EXPECT_EQ(g.start_offset, span.start_offset);
             EXPECT_EQ(g.end_offset, span.end_offset);
             EXPECT_EQ(g.reaches_end_of_file, span.reaches_end_of_file);
