@@ -127,7 +127,6 @@ std::optional<std::vector<file_index>> parse_index(const std::string& text,
             return std::nullopt;
         index.has_header = has_header == 1;
         index.size = id.size;
-        index.blocks.reserve(blocks);
         for (std::size_t b = 0; b < blocks; ++b) {
             block_span span;
             int reaches_end = 0;

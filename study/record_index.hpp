@@ -6,6 +6,7 @@
 // of its run files once.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -24,8 +25,8 @@ struct block_span {
 
 // The first blocks of one file, in record order once the pass is whole. A
 // study of tens of thousands of records holds one per record and file, so they
-// are kept as a plain sorted array (40 bytes each) with a bitmap of the
-// records met, rather than a hash table of twice the size.
+// are kept in sorted chunks (40 bytes each, never copied to grow) with a bitmap
+// of the records met, rather than a hash table of twice the size.
 class block_table {
   public:
     // The span of a record's first block, to be filled in; nothing when the
@@ -39,13 +40,12 @@ class block_table {
     const block_span& at(std::int32_t record) const;
     std::size_t size() const { return spans_.size(); }
     bool empty() const { return spans_.empty(); }
-    void reserve(std::size_t count) { spans_.reserve(count); }
-    std::vector<block_span>::const_iterator begin() const { return spans_.begin(); }
-    std::vector<block_span>::const_iterator end() const { return spans_.end(); }
+    std::deque<block_span>::const_iterator begin() const { return spans_.begin(); }
+    std::deque<block_span>::const_iterator end() const { return spans_.end(); }
 
   private:
     static constexpr std::int32_t kBitmapRecords = 1000000;  // what columns 1-6 hold above -1
-    std::vector<block_span> spans_;
+    std::deque<block_span> spans_;
     std::vector<std::uint64_t> met_;              // a bit per record 0..999999
     std::unordered_set<std::int32_t> met_below_;  // negative record numbers
     bool ascending_ = true;

@@ -1,6 +1,7 @@
 #include "study/study_files.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +137,10 @@ class netcdf_process {
         int pipe_ends[2];
         if (::pipe2(pipe_ends, O_CLOEXEC) != 0) cannot_start(errno);
         std::fflush(nullptr);
+        // The child starts with every page this process holds: memory freed
+        // here but kept by the allocator (the run files' indexes) would count
+        // twice.
+        ::malloc_trim(0);
         pid_ = ::fork();
         if (pid_ < 0) {
             const int error = errno;
