@@ -504,18 +504,30 @@ int collect_study(const study_options& options) {
         return say(folder + " is not a study folder: " + why, 2);
     }
     try {
-        const std::optional<coordinate_table> coordinates =
-            coordinates_for(options, given_coordinates(options), manifest->records);
         study_dir dir(folder);
+        // The record of the inputs names the records once a run has read the
+        // run files to their end; before that only what the folder holds is
+        // known, and the study cannot be called complete.
+        std::vector<std::int32_t> held = manifest->records;
+        const bool all_known = !held.empty();
+        if (!all_known) {
+            std::set<std::int32_t> found = dir.completed_records();
+            for (const auto& [record, failure] : dir.failures())
+                found.insert(record);
+            held.assign(found.begin(), found.end());
+        }
+        const std::optional<coordinate_table> coordinates =
+            coordinates_for(options, given_coordinates(options), held);
         dir.remove_stale_entries();
         const study_settings settings = settings_for(options, dir, coordinates);
-        const status_counts counts = write_study_files(dir, manifest->records, settings,
-                                                       {manifest->list_file, options.command});
+        const status_counts counts =
+            write_study_files(dir, held, settings, {manifest->list_file, options.command});
         say("records: " + std::to_string(counts.ok) + " ok, " + std::to_string(counts.failed) +
-                " failed, " + std::to_string(counts.missing) + " missing; see " + folder +
-                "/study_status.csv",
+                " failed, " + std::to_string(counts.missing) + " missing" +
+                (all_known ? "" : ", and those of the run files not read to their end yet") +
+                "; see " + folder + "/study_status.csv",
             0);
-        return counts.complete() ? 0 : 1;
+        return counts.complete() && all_known ? 0 : 1;
     } catch (const study_refusal& refusal) {
         return say(refusal.message, 2);
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,45 @@ TEST(StudyIndex, IndexAloneThenRangesThenCollectLeaveWhatOneRunLeaves) {
     parts.erase("study.json");
     one_run.erase("study.json");
     EXPECT_TRUE(same_tree(parts, one_run));
+}
+
+// A study whose run files no run has read to its end (a run killed during
+// its pass) knows only the records it holds: --collect describes them and
+// does not call the study complete.
+TEST(StudyIndex, CollectBeforeTheRecordsAreKnownIsNotComplete) {
+    scratch_dir data, out;
+    write_study_inputs(data.path(), workload_study(3, false));
+    const std::string dir = out.file("study");
+    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 0);
+    const folder_tree whole = read_tree(dir);
+    // What a run killed during its pass leaves: the record of the inputs
+    // without the records, no index.
+    std::string manifest = out.read("study/study.json");
+    const std::size_t count = manifest.find("\"record_count\"");
+    const std::size_t end = manifest.find(']', count);
+    ASSERT_NE(count, std::string::npos);
+    manifest.replace(count, end + 1 - count, "\"record_count\": 0,\n  \"records\": []");
+    out.write("study/study.json", manifest);
+    std::filesystem::remove(out.file("study/" + std::string(kIndexFile)));
+
+    transcript got = run_study({"--collect", dir}, out.path());
+    EXPECT_TRUE(same_transcript(
+        got, {"",
+              "calver_study: records: 3 ok, 0 failed, 0 missing, and those of the run files not "
+              "read to their end yet; see " +
+                  dir + "/study_status.csv\n",
+              1}));
+    // The study files describe the records the folder holds.
+    const folder_tree now = read_tree(dir);
+    for (const char* name : {"study_summary.csv", "study_status.csv"})
+        EXPECT_EQ(now.at(name), whole.at(name)) << name;
+
+    // The next run reads the files to their end, names every record, and
+    // the study is complete.
+    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 0);
+    got = run_study({"--collect", dir}, out.path());
+    EXPECT_EQ(got.status, 0) << describe(got);
+    EXPECT_TRUE(same_tree(read_tree(dir), whole));
 }
 
 struct unusable_index {
