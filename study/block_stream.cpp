@@ -12,7 +12,7 @@ class block_stream::reader : public scan_listener {
     reader(block_stream& stream, std::size_t file) : stream_(stream), file_(file) {}
 
     bool block_starts(const block_span& span, const file_index& index) override {
-        tracking_ = !stream_.halted() && stream_.settings_.wanted(span.record);
+        tracking_ = !stream_.halted() && stream_.wanted(span.record);
         if (!tracking_) return false;
         block_ = {};
         block_.present = true;
@@ -22,7 +22,7 @@ class block_stream::reader : public scan_listener {
             block_.bad_columns = index.first_bad_columns;
         }
         // A bad line before the block fails the record before the block is read.
-        keeping_ = block_.bad_line == 0 && stream_.room_for(file_);
+        keeping_ = block_.bad_line == 0 && stream_.room_for(file_, span.record);
         if (keeping_) {
             parsed_ = stream_.spare_block();
             parser_.start(span.record, span.start_line, parsed_);
@@ -33,7 +33,6 @@ class block_stream::reader : public scan_listener {
     void block_line(std::string_view raw) override { parser_.line(raw); }
 
     void block_ends(const block_span& span) override {
-        stream_.positions_[file_].store(span.end_offset);  // where this file stands
         if (!tracking_) return;
         tracking_ = false;
         block_.reaches_end_of_file = span.reaches_end_of_file;
@@ -43,7 +42,7 @@ class block_stream::reader : public scan_listener {
 
     bool progress(std::int64_t bytes, std::int64_t position) override {
         if (stream_.settings_.bytes_read != nullptr) *stream_.settings_.bytes_read += bytes;
-        stream_.positions_[file_].store(position);
+        (void)position;
         return !stream_.settings_.stopped() && !stream_.broken() && !stream_.halted();
     }
 
@@ -63,7 +62,7 @@ block_stream::block_stream(stream_settings settings)
       indexes_(files_),
       ends_(files_, scan_end::whole),
       read_errors_(files_, 0),
-      positions_(files_),
+      owed_(files_, 0),
       ended_(files_, false),
       running_(files_, true),
       readers_left_(files_) {
@@ -84,6 +83,19 @@ bool block_stream::halted() {
 bool block_stream::broken() {
     std::lock_guard<std::mutex> hold(lock_);
     return broken_;
+}
+
+bool block_stream::wanted(std::int32_t record) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (auto it = decided_.find(record); it != decided_.end()) return it->second;
+    }
+    // Asked once per record, not once per file: the answer (whether the
+    // record is complete in the folder, say) may change while the pass goes
+    // on, and every file must give its block of a record that is read.
+    const bool want = settings_.wanted(record);
+    std::lock_guard<std::mutex> hold(lock_);
+    return decided_.try_emplace(record, want).first->second;
 }
 
 void block_stream::read_file(std::size_t file) {
@@ -109,6 +121,7 @@ void block_stream::read_file(std::size_t file) {
                 settle(record, entry);
             }
         }
+        owed_[file] = 0;
     }
     room_.notify_all();
     ready_to_hand_.notify_all();
@@ -118,24 +131,21 @@ bool block_stream::must_wait(std::size_t file) const {
     if (held_ <= settings_.soft_limit || broken_ || halted_ || settings_.stopped()) return false;
     // The workers are behind: they will let bytes go.
     if (!ready_.empty()) return true;
-    // Ahead of another file still being read: that one gives the blocks that
-    // let the held records go, and never waits for this one.
-    const auto standing = [&](std::size_t f) {
-        return settings_.sizes[f] > 0 ? static_cast<double>(positions_[f].load()) /
-                                            static_cast<double>(settings_.sizes[f])
-                                      : 1.0;
-    };
+    // This file has given its block of every record held, and another file
+    // still being read owes some: that one lets the held records go, and
+    // never waits for this one.
+    if (owed_[file] > 0) return false;
     for (std::size_t other = 0; other < files_; ++other)
-        if (other != file && running_[other] && standing(other) < standing(file)) return true;
+        if (other != file && running_[other] && owed_[other] > 0) return true;
     return false;
 }
 
-bool block_stream::room_for(std::size_t file) {
+bool block_stream::room_for(std::size_t file, std::int32_t record) {
     std::unique_lock<std::mutex> hold(lock_);
     // Waits in short steps: a stop signal is not announced.
     while (must_wait(file))
         room_.wait_for(hold, std::chrono::milliseconds(20));
-    return held_ <= settings_.hard_limit;
+    return held_ <= settings_.hard_limit && dropped_.count(record) == 0;
 }
 
 block_stream::pending_record& block_stream::entry_for(std::int32_t record) {
@@ -145,8 +155,13 @@ block_stream::pending_record& block_stream::entry_for(std::int32_t record) {
         entry.blocks.resize(files_);
         entry.parsed.resize(files_);
         entry.given.assign(files_, false);
-        for (std::size_t f = 0; f < files_; ++f)
-            if (ended_[f]) give_absent(f, entry);
+        for (std::size_t f = 0; f < files_; ++f) {
+            if (ended_[f]) {
+                give_absent(f, entry);
+            } else {
+                ++owed_[f];
+            }
+        }
     }
     return entry;
 }
@@ -175,18 +190,30 @@ std::int64_t held_size(const parsed_block& parsed) {
 void block_stream::give(std::size_t file, std::int32_t record, const record_block& block, bool kept,
                         parsed_block& parsed) {
     std::lock_guard<std::mutex> hold(lock_);
+    if (dropped_.count(record) != 0) return;  // read from the index after the pass
+    if (!kept) {
+        // No room for it: the record is read at its places after the pass,
+        // and what other files gave of it goes now.
+        if (auto it = pending_.find(record); it != pending_.end()) {
+            held_ -= it->second.size;
+            for (std::size_t f = 0; f < files_; ++f)
+                if (!it->second.given[f]) --owed_[f];
+            pending_.erase(it);
+        }
+        dropped_.insert(record);
+        deferred_.push_back(record);
+        room_.notify_all();
+        return;
+    }
     pending_record& entry = entry_for(record);
     entry.blocks[file] = block;
-    if (kept) {
-        const std::int64_t size = held_size(parsed);
-        entry.size += size;
-        held_ += size;
-        entry.parsed[file] = std::move(parsed);
-    } else {
-        entry.whole = false;
-    }
+    const std::int64_t size = held_size(parsed);
+    entry.size += size;
+    held_ += size;
+    entry.parsed[file] = std::move(parsed);
     entry.given[file] = true;
     ++entry.given_count;
+    --owed_[file];
     settle(record, entry);
     // A file that was behind has moved on: those waiting for it look again.
     room_.notify_all();
@@ -195,20 +222,21 @@ void block_stream::give(std::size_t file, std::int32_t record, const record_bloc
 void block_stream::settle(std::int32_t record, pending_record& entry) {
     if (broken_ || static_cast<std::size_t>(entry.given_count) < files_) return;
     auto node = pending_.extract(record);
-    if (node.mapped().whole && !halted_) {
+    if (!halted_) {
         ready_.emplace_back(record, std::move(node.mapped()));
         ready_to_hand_.notify_one();
     } else {
         held_ -= node.mapped().size;
-        deferred_.push_back(record);
         room_.notify_all();
     }
 }
 
 bool block_stream::next(streamed_record& record) {
     std::unique_lock<std::mutex> hold(lock_);
-    ready_to_hand_.wait(hold, [&] { return !ready_.empty() || readers_left_ == 0 || halted_; });
-    if (halted_ || ready_.empty()) return false;
+    ready_to_hand_.wait(
+        hold, [&] { return !ready_.empty() || readers_left_ == 0 || halted_ || broken_; });
+    // A pass that broke (a file that cannot be read, a stop) starts no record.
+    if (halted_ || broken_ || ready_.empty()) return false;
     auto& [number, entry] = ready_.front();
     record.record = number;
     record.size = entry.size;

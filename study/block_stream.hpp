@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "study/block_parser.hpp"
@@ -45,8 +46,7 @@ class streamed_blocks : public block_source {
 };
 
 struct stream_settings {
-    std::vector<int> descriptors;     // per distinct file, open
-    std::vector<std::int64_t> sizes;  // per distinct file, for the readers' standing
+    std::vector<int> descriptors;  // per distinct file, open
     // Whether a record's blocks are wanted (called by the readers, at the
     // first block of every record in every file).
     std::function<bool(std::int32_t)> wanted;
@@ -90,7 +90,6 @@ class block_stream {
         std::vector<parsed_block> parsed;
         std::vector<bool> given;  // per file: it has given its word
         int given_count = 0;
-        bool whole = true;  // every present block was kept
         std::int64_t size = 0;
     };
 
@@ -101,9 +100,11 @@ class block_stream {
     // Without the lock held:
     bool halted();
     bool broken();
-    // Waits while `file` should not take more bytes; false when its next
-    // block cannot be kept at all.
-    bool room_for(std::size_t file);
+    // Whether the record's blocks are wanted, decided once for all files.
+    bool wanted(std::int32_t record);
+    // Waits while `file` should not take more bytes; false when its block of
+    // `record` cannot be kept.
+    bool room_for(std::size_t file, std::int32_t record);
     // An empty block to read into, with room from an earlier one.
     parsed_block spare_block();
     // `file` has given its block of `record`, read into `parsed` when `kept`.
@@ -117,14 +118,16 @@ class block_stream {
     std::vector<file_index> indexes_;
     std::vector<scan_end> ends_;
     std::vector<int> read_errors_;
-    std::vector<std::atomic<std::int64_t>> positions_;
 
     std::mutex lock_;
     std::condition_variable room_;           // readers wait here for held bytes to go
     std::condition_variable ready_to_hand_;  // workers wait here for records
     std::unordered_map<std::int32_t, pending_record> pending_;
     std::deque<std::pair<std::int32_t, pending_record>> ready_;
-    std::vector<bool> ended_;  // per file: its pass went to the end
+    std::vector<std::int64_t> owed_;  // per file: held records it has not given its block of
+    std::unordered_map<std::int32_t, bool> decided_;  // whether each record met is wanted
+    std::unordered_set<std::int32_t> dropped_;        // read from the index after the pass
+    std::vector<bool> ended_;                         // per file: its pass went to the end
     std::vector<bool> running_;
     std::size_t readers_left_ = 0;
     int busy_ = 0;           // records handed out and not done

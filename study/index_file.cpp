@@ -125,6 +125,7 @@ std::optional<std::vector<file_index>> parse_index(const std::string& text,
         // Made of other files, or of these before they changed.
         if (was.name != id.name || was.size != id.size || was.modified_ns != id.modified_ns)
             return std::nullopt;
+        if (has_header != 0 && has_header != 1) return std::nullopt;
         index.has_header = has_header == 1;
         index.size = id.size;
         for (std::size_t b = 0; b < blocks; ++b) {
@@ -134,6 +135,12 @@ std::optional<std::vector<file_index>> parse_index(const std::string& text,
                 !in.number(span.start_line) || !in.number(span.end_offset) ||
                 !in.number(reaches_end) || !in.line_end() || span.start_offset < 0 ||
                 span.end_offset < span.start_offset || span.end_offset > id.size) {
+                return std::nullopt;
+            }
+            // A block starts after the header; one that runs to the end of
+            // its file ends where the file does.
+            if ((reaches_end != 0 && reaches_end != 1) || span.start_line < 2 ||
+                (reaches_end == 1 && span.end_offset != id.size)) {
                 return std::nullopt;
             }
             span.reaches_end_of_file = reaches_end == 1;

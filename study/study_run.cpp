@@ -562,11 +562,6 @@ class study_run {
         if (!indexed_) {
             if (auto status = pass_over_run_files()) return *status;
             if (!whole_pass_) return stopped_line("before writing anything");
-            try {
-                keep_index(*dir_, inputs_);
-            } catch (const std::exception& e) {
-                return say(e.what(), 2);
-            }
         }
         return say((indexed_ ? kept + " was up to date: " : kept + ": ") +
                        std::to_string(inputs_.manifest.records.size()) + " records in " +
@@ -627,6 +622,7 @@ class study_run {
         if (refused_) return false;
         try {
             dir_ = open_study(options_, inputs_.manifest, state_);
+            opened_by_pass_ = true;
             return true;
         } catch (const study_refusal& refusal) {
             refused_ = refusal;
@@ -669,7 +665,6 @@ class study_run {
         stream_settings settings;
         for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
             settings.descriptors.push_back(inputs_.open[i].get());
-            settings.sizes.push_back(inputs_.identities[i].size);
         }
         const study_dir* known = dir_.get();  // only a folder of these inputs has records
         const bool index_only = options_.index_only;
@@ -724,19 +719,26 @@ class study_run {
         if (!open_folder()) return say(refused_->message, 2);
         try {
             // The record of the inputs now names every record they hold; it
-            // keeps the options of the run that made the study.
+            // keeps the options of the run that made the study. One that
+            // cannot be read is left as it is.
             std::string why;
             std::optional<study_manifest> kept = read_manifest(dir_->descriptor(), why);
-            if (!kept || kept->records.empty()) {
+            if ((!kept && why.empty()) || (kept && kept->records.empty())) {
                 study_manifest manifest = kept ? *kept : inputs_.manifest;
                 manifest.records = inputs_.manifest.records;
                 write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName), manifest,
                                true);
             }
-            keep_index(*dir_, inputs_);
         } catch (const std::exception& e) {
-            if (index_only) return say(e.what(), 2);
-            // Without the index a later run reads all the files again; no more.
+            return say(e.what(), 2);
+        }
+        if (files_unchanged()) {
+            try {
+                keep_index(*dir_, inputs_);
+            } catch (const std::exception& e) {
+                if (index_only) return say(e.what(), 2);
+                // Without the index a later run reads all the files again; no more.
+            }
         }
         try {
             coordinates_ = coordinates_for(options_, std::move(given_), inputs_.manifest.records);
@@ -745,6 +747,22 @@ class study_run {
         }
         if (!index_only) summarise_from_index();
         return std::nullopt;
+    }
+
+    // Whether every run file is still as it was when the study identified it,
+    // and was read whole: only then is the index of it kept.
+    bool files_unchanged() const {
+        for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
+            struct stat st {};
+            const run_file_identity& id = inputs_.identities[i];
+            if (::fstat(inputs_.open[i].get(), &st) != 0 || st.st_size != id.size ||
+                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec !=
+                    id.modified_ns ||
+                inputs_.indexes[i].size != id.size) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // The selected records not summarised yet (the pass could not keep their
@@ -801,7 +819,9 @@ class study_run {
             // Stopped during the pass: it wrote nothing, or the records it
             // finished, which the study files describe beside those the folder
             // already knew.
-            if (handled_.empty()) return stopped_line("before writing anything");
+            if (handled_.empty() && !opened_by_pass_) {
+                return stopped_line("before writing anything");
+            }
             std::string why;
             auto kept = read_manifest(dir_->descriptor(), why);
             if (kept) held_.insert(kept->records.begin(), kept->records.end());
@@ -825,7 +845,8 @@ class study_run {
 
         const std::vector<std::int32_t> selected = options_.records.records(held_);
         record_counts outcome;
-        outcome.absent = options_.records.absent(held_);
+        // Numbers no run file holds are known only once the files are read.
+        outcome.absent = all_known_ ? options_.records.absent(held_) : 0;
         {
             const std::set<std::int32_t> completed = dir_->completed_records();
             std::map<std::int32_t, failed_record> failures = dir_->failures();
@@ -896,6 +917,7 @@ class study_run {
 
     std::mutex lock_;  // for what the workers share below
     std::unique_ptr<study_dir> dir_;
+    bool opened_by_pass_ = false;  // made or opened (and its record written) by this run
     std::optional<study_refusal> refused_;
     std::set<std::int32_t> handled_;
     std::map<std::int32_t, failed_record> unkept_;  // failures the folder could not keep
