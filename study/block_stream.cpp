@@ -33,6 +33,7 @@ class block_stream::reader : public scan_listener {
     void block_line(std::string_view raw) override { parser_.line(raw); }
 
     void block_ends(const block_span& span) override {
+        stream_.positions_[file_].store(span.end_offset);  // where this file stands
         if (!tracking_) return;
         tracking_ = false;
         block_.reaches_end_of_file = span.reaches_end_of_file;
@@ -42,7 +43,7 @@ class block_stream::reader : public scan_listener {
 
     bool progress(std::int64_t bytes, std::int64_t position) override {
         if (stream_.settings_.bytes_read != nullptr) *stream_.settings_.bytes_read += bytes;
-        (void)position;
+        stream_.positions_[file_].store(position);
         return !stream_.settings_.stopped() && !stream_.broken() && !stream_.halted();
     }
 
@@ -62,6 +63,7 @@ block_stream::block_stream(stream_settings settings)
       indexes_(files_),
       ends_(files_, scan_end::whole),
       read_errors_(files_, 0),
+      positions_(files_),
       owed_(files_, 0),
       ended_(files_, false),
       running_(files_, true),
@@ -131,12 +133,18 @@ bool block_stream::must_wait(std::size_t file) const {
     if (held_ <= settings_.soft_limit || broken_ || halted_ || settings_.stopped()) return false;
     // The workers are behind: they will let bytes go.
     if (!ready_.empty()) return true;
-    // This file has given its block of every record held, and another file
-    // still being read owes some: that one lets the held records go, and
-    // never waits for this one.
-    if (owed_[file] > 0) return false;
-    for (std::size_t other = 0; other < files_; ++other)
-        if (other != file && running_[other] && owed_[other] > 0) return true;
+    // Another file still being read owes blocks of the records held, and this
+    // one owes none or has read further into its file: that one lets the held
+    // records go. The file furthest behind among those that owe never waits.
+    const auto standing = [&](std::size_t f) {
+        return settings_.sizes[f] > 0 ? static_cast<double>(positions_[f].load()) /
+                                            static_cast<double>(settings_.sizes[f])
+                                      : 1.0;
+    };
+    for (std::size_t other = 0; other < files_; ++other) {
+        if (other == file || !running_[other] || owed_[other] == 0) continue;
+        if (owed_[file] == 0 || standing(other) < standing(file)) return true;
+    }
     return false;
 }
 

@@ -5,10 +5,11 @@
 // in the same order in every file reads each byte once.
 //
 // The bytes held at once (the blocks read, a few dozen bytes a line) are
-// bounded. A reader that runs ahead of the others
-// waits while the held bytes are over a soft limit; past a hard limit (files
-// whose records stand in different orders) a block is no longer kept, and its
-// record is summarised after the pass from the index.
+// bounded. While they are over a soft limit, a reader waits for a file that
+// owes blocks of the records held when it owes none itself or has read further
+// into its file; past a hard limit (files whose records stand in different
+// orders) a record's blocks are no longer kept, and it is summarised after the
+// pass from the index.
 
 #include <atomic>
 #include <condition_variable>
@@ -46,7 +47,8 @@ class streamed_blocks : public block_source {
 };
 
 struct stream_settings {
-    std::vector<int> descriptors;  // per distinct file, open
+    std::vector<int> descriptors;     // per distinct file, open
+    std::vector<std::int64_t> sizes;  // per distinct file, for how far each reader stands
     // Whether a record's blocks are wanted (called by the readers, at the
     // first block of every record in every file).
     std::function<bool(std::int32_t)> wanted;
@@ -124,6 +126,7 @@ class block_stream {
     std::condition_variable ready_to_hand_;  // workers wait here for records
     std::unordered_map<std::int32_t, pending_record> pending_;
     std::deque<std::pair<std::int32_t, pending_record>> ready_;
+    std::vector<std::atomic<std::int64_t>> positions_;  // how far each reader stands
     std::vector<std::int64_t> owed_;  // per file: held records it has not given its block of
     std::unordered_map<std::int32_t, bool> decided_;  // whether each record met is wanted
     std::unordered_set<std::int32_t> dropped_;        // read from the index after the pass

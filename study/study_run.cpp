@@ -665,6 +665,7 @@ class study_run {
         stream_settings settings;
         for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
             settings.descriptors.push_back(inputs_.open[i].get());
+            settings.sizes.push_back(inputs_.identities[i].size);
         }
         const study_dir* known = dir_.get();  // only a folder of these inputs has records
         const bool index_only = options_.index_only;

@@ -117,6 +117,7 @@ TEST_P(BlockStream, EveryWantedRecordOnceAsTheIndexGivesIt) {
         fds.push_back(::open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC));
         ASSERT_GE(fds.back(), 0);
         settings.descriptors.push_back(fds.back());
+        settings.sizes.push_back(static_cast<std::int64_t>(texts[f].size()));
     }
     settings.wanted = [&](std::int32_t record) { return !c.even_only || record % 2 == 0; };
     settings.stopped = [] { return false; };
