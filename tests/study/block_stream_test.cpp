@@ -179,7 +179,7 @@ TEST_P(BlockStream, EveryWantedRecordOnceAsTheIndexGivesIt) {
                           static_cast<int>(deferred.count(record));
         EXPECT_EQ(times, wanted ? 1 : 0) << "record " << record;
     }
-    if (c.hard_limit == 0) {
+    if (c.hard_limit < 0) {
         EXPECT_TRUE(handed.empty());
     }
     if (c.soft_limit > (1 << 20)) {
@@ -202,14 +202,15 @@ TEST_P(BlockStream, EveryWantedRecordOnceAsTheIndexGivesIt) {
         ::close(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, BlockStream,
-                         ::testing::Values(stream_case{"room_for_all", std::int64_t{64} << 20,
-                                                       std::int64_t{64} << 20, false},
-                                           stream_case{"little_room", 4000, 12000, false},
-                                           stream_case{"no_room", 0, 0, false},
-                                           stream_case{"even_records_little_room", 4000, 12000,
-                                                       true}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Limits, BlockStream,
+    ::testing::Values(stream_case{"room_for_all", std::int64_t{64} << 20, std::int64_t{64} << 20,
+                                  false},
+                      stream_case{"little_room", 4000, 12000, false},
+                      // A block is kept while nothing is held and the limit is 0: -1 keeps none.
+                      stream_case{"no_room", -1, -1, false},
+                      stream_case{"even_records_little_room", 4000, 12000, true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace calver::study
