@@ -1,8 +1,5 @@
 #include "plot/csv_reader.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <istream>
 #include <utility>
 
@@ -69,17 +66,6 @@ bool csv_reader::next(csv_record& record) {
         record.fields.push_back(std::move(field));
         if (c != ',') return true;
     }
-}
-
-std::ifstream open_csv_file(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        throw input_error(located(path, 0, "a folder, not a CSV file"));
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw input_error(located(path, 0, std::string("cannot open: ") + std::strerror(errno)));
-    return in;
 }
 
 std::vector<std::size_t> header_columns(csv_reader& reader, const std::vector<const char*>& names,

@@ -3,7 +3,6 @@
 // commas, records ended by CR LF (a lone LF is taken too), a field in double
 // quotes may hold commas, line ends and doubled quotes.
 
-#include <fstream>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -37,12 +36,8 @@ class csv_reader {
 };
 
 // A CSV file whose first record names its columns, as calver_study writes
-// them: the file opened, the header read and each needed column found by
-// name.
-
-// Opens the file at `path`. Throws input_error for a folder or a file that
-// cannot be opened.
-std::ifstream open_csv_file(const std::string& path);
+// them (opened with open_input_file): the header read and each needed column
+// found by name.
 
 // Reads the header into `header` (a byte order mark a spreadsheet put first
 // is dropped) and returns where each of `names` stands in it. Throws

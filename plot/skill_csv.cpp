@@ -5,6 +5,7 @@
 #include <map>
 
 #include "plot/csv_reader.hpp"
+#include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
 
 namespace calver::plot {
@@ -27,7 +28,7 @@ struct year_counts {
 }  // namespace
 
 skill_table read_skill_csv(const std::string& path) {
-    std::ifstream in = open_csv_file(path);
+    std::ifstream in = open_input_file(path, "CSV file");
     return read_skill_csv(in, path);
 }
 

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "plot/csv_reader.hpp"
+#include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
 
 namespace calver::plot {
@@ -35,7 +36,7 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 study_table read_study_csv(const std::string& path) {
-    std::ifstream in = open_csv_file(path);
+    std::ifstream in = open_input_file(path, "CSV file");
     return read_study_csv(in, path);
 }
 

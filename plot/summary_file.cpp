@@ -1,11 +1,9 @@
 #include "plot/summary_file.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <istream>
 
+#include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
 
 namespace calver::plot {
@@ -46,13 +44,7 @@ std::string summary_header() {
 }
 
 summary_file read_summary_file(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        throw input_error(located(path, 0, "a folder, not a summary file"));
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw input_error(located(path, 0, std::string("cannot open: ") + std::strerror(errno)));
+    std::ifstream in = open_input_file(path, "summary file");
     return read_summary(in, path);
 }
 

@@ -116,6 +116,17 @@ field_of_job() {
   scontrol show job --oneliner "$2" | grep -o " $1=[^ ]*" | head -n 1 | cut -d = -f 2
 }
 
+# A collect job's exit status and the counts of its closing line.
+expect_collect() {
+  local job="$1" status="$2" counts="$3" which="$4" exit_code want
+  exit_code="$(field_of_job ExitCode "$job")"
+  [[ "$exit_code" == "$status:0" ]] ||
+    fail "the $which collect exited with $exit_code, not $status:0"
+  want="calver_study: records: $counts; see study/study_status.csv"
+  [[ "$(tail -n 1 -- "slurm-$job.out")" == "$want" ]] ||
+    fail "the $which collect's last line is not '$want'"
+}
+
 expect_same_file() {
   local got="$1" want="$2"
   [[ -f "$got" ]] || fail "$got is missing"
@@ -201,11 +212,7 @@ for ((task = 0; task < tasks; task++)); do
   [[ "$(head -n 1 -- "$log")" == "$want" ]] || fail "$log does not start with '$want'"
 done
 
-exit_code="$(field_of_job ExitCode "$collect")"
-[[ "$exit_code" == 1:0 ]] || fail "the first collect exited with $exit_code, not 1:0"
-want="calver_study: records: $((records - per_task)) ok, 0 failed, $per_task missing; see study/study_status.csv"
-[[ "$(tail -n 1 -- "slurm-$collect.out")" == "$want" ]] ||
-  fail "the first collect's last line is not '$want'"
+expect_collect "$collect" 1 "$((records - per_task)) ok, 0 failed, $per_task missing" "first"
 say "first collect: exit 1, records $cancelled_from-$cancelled_to missing"
 
 say "one plain run over the same data into $data/plain"
@@ -232,11 +239,7 @@ collect_again=$(sbatch --parsable --dependency=afterany:"$again" --wrap="calver_
 wait_for_jobs "$again" "$collect_again"
 [[ "$(task_states "$again")" == "$cancelled COMPLETED" ]] ||
   fail "the resubmitted task ended as $(task_states "$again")"
-exit_code="$(field_of_job ExitCode "$collect_again")"
-[[ "$exit_code" == 0:0 ]] || fail "the second collect exited with $exit_code, not 0:0"
-want="calver_study: records: $records ok, 0 failed, 0 missing; see study/study_status.csv"
-[[ "$(tail -n 1 -- "slurm-$collect_again.out")" == "$want" ]] ||
-  fail "the second collect's last line is not '$want'"
+expect_collect "$collect_again" 0 "$records ok, 0 failed, 0 missing" "second"
 say "second collect: exit 0"
 
 say "comparing study/ with plain/"
