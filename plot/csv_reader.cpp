@@ -68,45 +68,47 @@ bool csv_reader::next(csv_record& record) {
     }
 }
 
-std::vector<std::size_t> header_columns(csv_reader& reader, const std::vector<const char*>& names,
-                                        const std::string& name, csv_record& header) {
-    if (!reader.next(header)) {
-        throw input_error(located(name, 1, "the file is empty; the header line was expected"));
+csv_table::csv_table(std::istream& in, const std::string& name,
+                     std::span<const char* const> columns)
+    : in_(in), name_(name), reader_(in, name) {
+    if (!reader_.next(header_)) {
+        throw input_error(located(name_, 1, "the file is empty; the header line was expected"));
     }
     // A spreadsheet that saved the file may have put a byte order mark first.
     const std::string kByteOrderMark = "\xEF\xBB\xBF";
-    if (header.fields[0].compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
-        header.fields[0].erase(0, kByteOrderMark.size());
+    std::string& first = header_.fields[0];
+    if (first.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+        first.erase(0, kByteOrderMark.size());
     }
     std::string needed;
-    for (const char* column : names)
+    for (const char* column : columns)
         needed += (needed.empty() ? "" : ",") + std::string(column);
-    const std::size_t width = header.fields.size();
-    std::vector<std::size_t> at;
-    for (const char* column : names) {
+    const std::size_t width = header_.fields.size();
+    for (const char* column : columns) {
         std::size_t k = 0;
-        while (k < width && header.fields[k] != column)
+        while (k < width && header_.fields[k] != column)
             ++k;
         if (k == width) {
-            throw input_error(located(name, header.line,
+            throw input_error(located(name_, header_.line,
                                       std::string("the header has no column \"") + column +
                                           "\" (needed: " + needed + ")"));
         }
-        at.push_back(k);
+        at_.push_back(k);
     }
-    return at;
 }
 
-bool next_row(csv_reader& reader, csv_record& record, std::size_t width, const std::string& name) {
-    while (reader.next(record)) {
-        if (record.fields.size() == 1 && record.fields[0].empty()) continue;  // a blank line
-        if (record.fields.size() != width) {
-            throw input_error(located(name, record.line,
-                                      std::to_string(record.fields.size()) +
+bool csv_table::next_row(csv_record& row) {
+    const std::size_t width = header_.fields.size();
+    while (reader_.next(row)) {
+        if (row.fields.size() == 1 && row.fields[0].empty()) continue;  // a blank line
+        if (row.fields.size() != width) {
+            throw input_error(located(name_, row.line,
+                                      std::to_string(row.fields.size()) +
                                           " fields; the header has " + std::to_string(width)));
         }
         return true;
     }
+    if (in_.bad()) throw input_error(located(name_, 0, "cannot read it"));
     return false;
 }
 

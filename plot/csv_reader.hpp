@@ -4,6 +4,7 @@
 // quotes may hold commas, line ends and doubled quotes.
 
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,18 +37,34 @@ class csv_reader {
 };
 
 // A CSV file whose first record names its columns, as calver_study writes
-// them (opened with open_input_file): the header read and each needed column
-// found by name.
+// them (opened with open_input_file), read row by row: the two study files'
+// readers share the header's checks and the rows' field count through it.
+class csv_table {
+  public:
+    // Reads the header (a byte order mark a spreadsheet put first is dropped)
+    // and finds each of `columns` in it. Throws input_error, naming `name` and
+    // the line, for an empty file and for a column that is missing.
+    csv_table(std::istream& in, const std::string& name, std::span<const char* const> columns);
 
-// Reads the header into `header` (a byte order mark a spreadsheet put first
-// is dropped) and returns where each of `names` stands in it. Throws
-// input_error, naming `name` and the line, for an empty file and for a
-// column that is missing.
-std::vector<std::size_t> header_columns(csv_reader& reader, const std::vector<const char*>& names,
-                                        const std::string& name, csv_record& header);
+    // The header's fields, the optional columns among them too.
+    const std::vector<std::string>& header() const { return header_.fields; }
 
-// The next row of `width` fields, blank lines skipped; false at the end.
-// Throws input_error for a row with another field count.
-bool next_row(csv_reader& reader, csv_record& record, std::size_t width, const std::string& name);
+    // The field of `row` under the needed column `c` (its place in `columns`).
+    const std::string& field(const csv_record& row, std::size_t c) const {
+        return row.fields[at_[c]];
+    }
+
+    // The next row, as many fields as the header, blank lines skipped; false
+    // at the end. Throws input_error for a row with another field count and
+    // for an input that could not be read to its end.
+    bool next_row(csv_record& row);
+
+  private:
+    std::istream& in_;
+    std::string name_;
+    csv_reader reader_;
+    csv_record header_;
+    std::vector<std::size_t> at_;
+};
 
 }  // namespace calver::plot

@@ -696,19 +696,18 @@ void painter::through_time_panel(const rect& cell, const through_time_content& c
     }
     const axis_scale xs = year_scale(content.years, year_intervals(frame, content.years));
     const axis_scale ys = {-5.0, 105.0, 20.0, 0};
-    open_panel(shares.name, frame, xs, ys);
+    const auto shown = static_cast<std::size_t>(shares.statistic);
+    const std::string name(app::kStatisticNames[shown]);
+    open_panel(name, frame, xs, ys);
     // A narrow line over a wide one: where the two shares are equal both stay
     // in sight.
     // A single year is a marker, as a line needs two.
     const bool alone = x.size() == 1;
     polyline(x, median, kLine, kSolid, alone ? &kMarker : nullptr, 2.5 * kMiddleWidth);
     polyline(x, p05, kSecond, kSolid, alone ? &kSecondMarker : nullptr);
-    close_panel(
-        std::string(
-            app::kStatisticLongNames[static_cast<std::size_t>(statistic_index(shares.name))]) +
-            " (" + shares.name + ")",
-        "Records with skill (%)", xs, ys, "Year");
-    count_axis(shares.name + "_COUNT", frame, xs, x, counts);
+    close_panel(std::string(app::kStatisticLongNames[shown]) + " (" + name + ")",
+                "Records with skill (%)", xs, ys, "Year");
+    count_axis(name + "_COUNT", frame, xs, x, counts);
 }
 
 // Palettes, each as control points from the low end to the high end: for
@@ -991,7 +990,7 @@ void draw_figure(const figure_page& page, const figure_content& content, std::os
         body.y0 = share_area.y1;
     }
     const std::vector<rect> cells = grid(body, 2, 3);
-    for (int s = 0; s < kStatistics; ++s)
+    for (int s = 0; s < app::kStatistics; ++s)
         p.statistic_panel(cells[static_cast<std::size_t>(s)], s, content);
     if (!study) return;
 

@@ -66,7 +66,7 @@ struct through_time_content {
     std::vector<int> years;
     std::vector<int> records;  // per year
     struct statistic_shares {
-        std::string name;                  // as app::kStatisticNames has it
+        int statistic = app::kVre;         // counted from 0
         std::vector<double> median_share;  // 0 to 1 per year, NaN without records
         std::vector<double> p05_share;
     };

@@ -14,28 +14,32 @@
 
 namespace calver::plot {
 
-inline constexpr int kStatistics = app::kStatistics;
-
-// Positions of the statistics in app::kStatisticNames.
-inline constexpr int kVre = 4;
-inline constexpr int kVce = 5;
-
-// The position of a statistic given by its name, -1 for none.
-inline int statistic_index(std::string_view name) {
+// The statistic of a name as app::kStatisticNames spells it (counted from 0,
+// as app::statistic_index counts), -1 for none.
+inline int statistic_named(std::string_view name) {
     for (std::size_t s = 0; s < app::kStatisticNames.size(); ++s)
         if (app::kStatisticNames[s] == name) return static_cast<int>(s);
     return -1;
 }
 
-// The sentence for a name that is not a statistic's.
-inline constexpr const char* kNotAStatistic =
-    "statistic is not one of CRSQ, CVRE, VRSQ, VRRQ, VRE, VCE: ";
+// "CRSQ, CVRE, VRSQ, VRRQ, VRE, VCE": the names a statistic may be given by,
+// for the messages that refuse another.
+inline std::string statistic_names_listed() {
+    std::string list;
+    for (std::string_view name : app::kStatisticNames)
+        list.append(list.empty() ? "" : ", ").append(name);
+    return list;
+}
+
+// The sentence for a name that is not a statistic's, before the name.
+inline std::string not_a_statistic() {
+    return "statistic is not one of " + statistic_names_listed() + ": ";
+}
 
 // RE and CE: above 0 a model beats the calibration mean, the usual test of
 // skill; their panels have a zero line and their maps are centred on 0.
 inline bool has_skill_threshold(int statistic) {
-    const std::string_view name = app::kStatisticNames[static_cast<std::size_t>(statistic)];
-    return name == "CVRE" || name == "VRE" || name == "VCE";
+    return statistic == app::kCvre || statistic == app::kVre || statistic == app::kVce;
 }
 
 struct statistic_series {
@@ -46,7 +50,7 @@ struct statistic_series {
 
 struct model_series {
     std::vector<int> first_years;
-    std::array<statistic_series, kStatistics> statistics;
+    std::array<statistic_series, app::kStatistics> statistics;
 };
 
 // A bad input: `what` names the file and, where there is one, the line, as

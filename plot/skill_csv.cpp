@@ -21,8 +21,8 @@ constexpr std::array<const char*, kColumns> kColumnNames = {"year", "statistic",
 struct year_counts {
     long line = 0;
     int records = 0;
-    std::array<int, kStatistics> median_above{}, p05_above{};
-    std::array<bool, kStatistics> seen{};
+    std::array<int, app::kStatistics> median_above{}, p05_above{};
+    std::array<bool, app::kStatistics> seen{};
 };
 
 }  // namespace
@@ -33,32 +33,27 @@ skill_table read_skill_csv(const std::string& path) {
 }
 
 skill_table read_skill_csv(std::istream& in, const std::string& name) {
-    csv_reader reader(in, name);
-    csv_record header;
-    const std::vector<std::size_t> at = header_columns(
-        reader, std::vector<const char*>(kColumnNames.begin(), kColumnNames.end()), name, header);
-    const std::size_t width = header.fields.size();
-
+    csv_table csv(in, name, kColumnNames);
     csv_record record;
     std::map<int, year_counts> years;
-    while (next_row(reader, record, width, name)) {
+    while (csv.next_row(record)) {
         const long line = record.line;
+        auto field = [&](column c) -> const std::string& { return csv.field(record, c); };
         auto whole = [&](column c) {
             int number = 0;
-            if (!read_whole_number(record.fields[at[c]], number) || (c != kYear && number < 0)) {
+            if (!read_whole_number(field(c), number) || (c != kYear && number < 0)) {
                 throw input_error(located(name, line,
                                           std::string(kColumnNames[c]) +
                                               " is not a whole number of at least 0: \"" +
-                                              record.fields[at[c]] + "\""));
+                                              field(c) + "\""));
             }
             return number;
         };
         const int year = whole(kYear);
-        const int statistic = statistic_index(record.fields[at[kStatistic]]);
+        const int statistic = statistic_named(field(kStatistic));
         if (statistic < 0) {
             throw input_error(
-                located(name, line,
-                        std::string(kNotAStatistic) + "\"" + record.fields[at[kStatistic]] + "\""));
+                located(name, line, not_a_statistic() + "\"" + field(kStatistic) + "\""));
         }
         const int records = whole(kRecords);
         const int median_above = whole(kMedianAbove);
@@ -88,12 +83,11 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
         y.median_above[s] = median_above;
         y.p05_above[s] = p05_above;
     }
-    if (in.bad()) throw input_error(located(name, 0, "cannot read it"));
     if (years.empty()) throw input_error(located(name, 2, "no row after the header"));
 
     skill_table table;
     for (const auto& [year, y] : years) {
-        for (std::size_t s = 0; s < kStatistics; ++s) {
+        for (std::size_t s = 0; s < app::kStatistics; ++s) {
             if (!y.seen[s]) {
                 throw input_error(located(name, y.line,
                                           "the year " + std::to_string(year) + " has no " +
@@ -102,7 +96,7 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
         }
         table.years.push_back(year);
         table.records.push_back(y.records);
-        for (std::size_t s = 0; s < kStatistics; ++s) {
+        for (std::size_t s = 0; s < app::kStatistics; ++s) {
             table.statistics[s].median_above.push_back(y.median_above[s]);
             table.statistics[s].p05_above.push_back(y.p05_above[s]);
         }

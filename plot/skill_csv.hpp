@@ -22,7 +22,7 @@ struct skill_counts {
 struct skill_table {
     std::vector<int> years;    // ascending, every year once
     std::vector<int> records;  // per year: the records with a model in use
-    std::array<skill_counts, kStatistics> statistics;
+    std::array<skill_counts, app::kStatistics> statistics;
 };
 
 // Reads the CSV at `path`. Throws input_error naming the file and the line

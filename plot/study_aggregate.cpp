@@ -15,7 +15,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The rows of one first year: per statistic, per record, its latest model's.
 struct year_rows {
-    std::map<int, const study_row*> rows[kStatistics];
+    std::map<int, const study_row*> rows[app::kStatistics];
     std::set<int> records;
 };
 
@@ -53,7 +53,7 @@ study_figure aggregate_study(const study_table& table) {
     for (const auto& [year, y] : years) {
         figure.models.first_years.push_back(year);
         figure.record_counts.push_back(static_cast<int>(y.records.size()));
-        for (int s = 0; s < kStatistics; ++s) {
+        for (int s = 0; s < app::kStatistics; ++s) {
             std::vector<float> medians;
             for (const auto& [record, row] : y.rows[s])
                 if (!std::isnan(row->median)) medians.push_back(row->median);
@@ -63,8 +63,8 @@ study_figure aggregate_study(const study_table& table) {
             series.p05.push_back(result.p05);
             series.p95.push_back(result.p95);
         }
-        figure.vre_above_zero.push_back(share_above_zero(y.rows[kVre]));
-        figure.vce_above_zero.push_back(share_above_zero(y.rows[kVce]));
+        figure.vre_above_zero.push_back(share_above_zero(y.rows[app::kVre]));
+        figure.vce_above_zero.push_back(share_above_zero(y.rows[app::kVce]));
     }
     return figure;
 }

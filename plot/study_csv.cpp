@@ -41,25 +41,23 @@ study_table read_study_csv(const std::string& path) {
 }
 
 study_table read_study_csv(std::istream& in, const std::string& name) {
-    csv_reader reader(in, name);
-    csv_record header;
-    const std::vector<std::size_t> at = header_columns(
-        reader, std::vector<const char*>(kColumnNames.begin(), kColumnNames.end()), name, header);
-    const std::size_t width = header.fields.size();
+    csv_table csv(in, name, kColumnNames);
+    const std::vector<std::string>& header = csv.header();
+    const std::size_t width = header.size();
     csv_record record;
 
     study_table table;
     // Optional: the records' places, in a study with coordinates.
     std::size_t lon_at = width, lat_at = width;
     for (std::size_t k = 0; k < width; ++k) {
-        if (header.fields[k] == "lon") lon_at = k;
-        if (header.fields[k] == "lat") lat_at = k;
+        if (header[k] == "lon") lon_at = k;
+        if (header[k] == "lat") lat_at = k;
     }
     table.has_coordinates = lon_at < width && lat_at < width;
     std::map<std::tuple<int, int, int>, long> seen;  // (record, model, statistic) -> line
-    while (next_row(reader, record, width, name)) {
+    while (csv.next_row(record)) {
         const long line = record.line;
-        auto field = [&](column c) -> const std::string& { return record.fields[at[c]]; };
+        auto field = [&](column c) -> const std::string& { return csv.field(record, c); };
         auto whole = [&](column c) {
             int number = 0;
             if (!read_whole_number(field(c), number)) {
@@ -78,10 +76,9 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
                 located(name, line, "model positions count from 1: " + quoted(field(kModel))));
         }
         row.first_year = whole(kFirstYear);
-        row.statistic = statistic_index(field(kStatistic));
+        row.statistic = statistic_named(field(kStatistic));
         if (row.statistic < 0) {
-            throw input_error(
-                located(name, line, std::string(kNotAStatistic) + quoted(field(kStatistic))));
+            throw input_error(located(name, line, not_a_statistic() + quoted(field(kStatistic))));
         }
         for (column c : {kMedian, kP05, kP95}) {
             float value = std::numeric_limits<float>::quiet_NaN();
@@ -131,7 +128,6 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
         }
         table.rows.push_back(row);
     }
-    if (in.bad()) throw input_error(located(name, 0, "cannot read it"));
     if (table.rows.empty()) {
         throw input_error(located(name, 2, "no row after the header"));
     }

@@ -15,7 +15,7 @@ struct study_row {
     int record = 0;
     int model = 0;
     int first_year = 0;
-    int statistic = 0;  // position in app::kStatisticNames
+    int statistic = app::kCrsq;  // counted from 0, app::kCrsq to app::kVce
     float median = 0.0f, p05 = 0.0f, p95 = 0.0f;
     double lon = 0.0, lat = 0.0;  // the record's place, where the file has lon,lat
 };

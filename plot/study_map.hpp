@@ -14,7 +14,7 @@ namespace calver::plot {
 enum class map_model { latest, position, year };
 
 struct map_request {
-    int statistic = 5;  // position in app::kStatisticNames
+    int statistic = app::kVce;  // counted from 0
     map_model model = map_model::latest;
     int position = 0;  // with map_model::position
     int year = 0;      // with map_model::year

@@ -9,22 +9,11 @@
 namespace calver::plot {
 namespace {
 
-constexpr std::size_t kYearWidth = 6;
-constexpr std::size_t kValueWidth = 8;
-constexpr std::array<const char*, 3> kParts = {"MD", "05", "95"};
-
-std::string right(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-// The column heading of value field k of a model line (0 to 17).
-std::string heading(std::size_t k) {
-    return std::string(app::kStatisticNames[k / 3]) + kParts[k % 3];
-}
-
-std::vector<float>& column(model_series& models, std::size_t k) {
-    statistic_series& s = models.statistics[k / 3];
-    return k % 3 == 0 ? s.median : k % 3 == 1 ? s.p05 : s.p95;
+// The series that takes a statistic's value of `part`.
+std::vector<float>& series_of(statistic_series& statistic, app::percentile_part part) {
+    return part == app::kMedian ? statistic.median
+           : part == app::kP05  ? statistic.p05
+                                : statistic.p95;
 }
 
 // The next line without its LF and a CR before it; false at the end.
@@ -34,14 +23,31 @@ bool next_line(std::istream& in, std::string& line) {
     return true;
 }
 
-}  // namespace
-
-std::string summary_header() {
-    std::string header = right("MOD", kYearWidth);
-    for (std::size_t k = 0; k < 3 * kStatistics; ++k)
-        header += right(heading(k), kValueWidth);
-    return header;
+// The value of statistic `statistic` (from 0) and `part` on a model line,
+// read from its columns; one whose digits were never written is noted in
+// `notes` and kept as it reads.
+float read_summary_value(const std::string& line, long number, int statistic,
+                         app::percentile_part part, const std::string& name,
+                         std::vector<std::string>& notes) {
+    const int k = app::summary_value_index(statistic, part);
+    const std::size_t at =
+        app::kSummaryYearWidth + app::kSummaryValueWidth * static_cast<std::size_t>(k);
+    const std::string_view field = std::string_view(line).substr(at, app::kSummaryValueWidth);
+    const value_field value = read_value(field);
+    const std::string where = std::string(app::summary_heading(k)) + " (columns " +
+                              std::to_string(at + 1) + "-" +
+                              std::to_string(at + app::kSummaryValueWidth) + ")";
+    if (value.status == value_status::not_a_value) {
+        throw input_error(
+            located(name, number, where + " is not a number: \"" + std::string(field) + "\""));
+    }
+    if (value.status == value_status::too_wide) {
+        notes.push_back(located(name, number, where + " did not fit its columns; left out"));
+    }
+    return value.value;
 }
+
+}  // namespace
 
 summary_file read_summary_file(const std::string& path) {
     std::ifstream in = open_input_file(path, "summary file");
@@ -53,7 +59,7 @@ summary_file read_summary(std::istream& in, const std::string& name) {
     if (!next_line(in, line))
         throw input_error(
             located(name, 1, "the file is empty; a summary file starts with its header"));
-    if (line != summary_header()) {
+    if (line != app::kSummaryHeader) {
         throw input_error(
             located(name, 1, "not the header of a summary file (\"   MOD  CRSQMD  CRSQ05 ...\")"));
     }
@@ -71,35 +77,27 @@ summary_file read_summary(std::istream& in, const std::string& name) {
         if (empty_from != 0) {
             throw input_error(located(name, empty_from, "an empty line between model lines"));
         }
-        if (line.size() != kSummaryLineWidth) {
+        if (line.size() != app::kSummaryLineWidth) {
             throw input_error(located(name, number,
-                                      "a model line has " + std::to_string(kSummaryLineWidth) +
+                                      "a model line has " + std::to_string(app::kSummaryLineWidth) +
                                           " characters, this one has " +
                                           std::to_string(line.size())));
         }
         int year = 0;
-        std::string_view year_field = std::string_view(line).substr(0, kYearWidth);
+        std::string_view year_field = std::string_view(line).substr(0, app::kSummaryYearWidth);
         if (!read_whole_number(year_field, year)) {
-            throw input_error(located(name, number,
-                                      "the first year (columns 1-6) is not a whole number: \"" +
-                                          std::string(year_field) + "\""));
+            throw input_error(
+                located(name, number,
+                        "the first year (columns 1-" + std::to_string(app::kSummaryYearWidth) +
+                            ") is not a whole number: \"" + std::string(year_field) + "\""));
         }
         models.first_years.push_back(year);
-        for (std::size_t k = 0; k < 3 * kStatistics; ++k) {
-            const std::size_t at = kYearWidth + kValueWidth * k;
-            std::string_view field = std::string_view(line).substr(at, kValueWidth);
-            value_field value = read_value(field);
-            const std::string where = heading(k) + " (columns " + std::to_string(at + 1) + "-" +
-                                      std::to_string(at + kValueWidth) + ")";
-            if (value.status == value_status::not_a_value) {
-                throw input_error(located(
-                    name, number, where + " is not a number: \"" + std::string(field) + "\""));
+        for (int s = 0; s < app::kStatistics; ++s) {
+            for (int p = 0; p < app::kPercentileParts; ++p) {
+                const auto part = static_cast<app::percentile_part>(p);
+                const float value = read_summary_value(line, number, s, part, name, result.notes);
+                series_of(models.statistics[static_cast<std::size_t>(s)], part).push_back(value);
             }
-            if (value.status == value_status::too_wide) {
-                result.notes.push_back(
-                    located(name, number, where + " did not fit its columns; left out"));
-            }
-            column(models, k).push_back(value.value);
         }
     }
     if (in.bad()) throw input_error(located(name, number + 1, "cannot read it"));

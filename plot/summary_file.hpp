@@ -1,7 +1,7 @@
 #pragma once
-// Reading Vorlik_CalVer_Stats_Summary.txt: the header line, then one line of
-// 150 characters per model, its first year in columns 1-6 and 18 values of 8
-// columns (median, 5th and 95th percentile of each statistic in turn).
+// Reading Vorlik_CalVer_Stats_Summary.txt in the layout app/statistics.hpp
+// gives it: app::kSummaryHeader, then one line per model, its first year and
+// the median, 5th and 95th percentile of each statistic in turn.
 
 #include <iosfwd>
 #include <string>
@@ -10,11 +10,6 @@
 #include "plot/series.hpp"
 
 namespace calver::plot {
-
-inline constexpr std::size_t kSummaryLineWidth = 6 + 8 * 3 * kStatistics;
-
-// The header line the summary starts with.
-std::string summary_header();
 
 struct summary_file {
     model_series models;

@@ -142,7 +142,7 @@ TEST(StudyCsv, TakesColumnsInAnyOrderExtraColumnsAndAByteOrderMark) {
     EXPECT_EQ(a.record, 7);
     EXPECT_EQ(a.model, 2);
     EXPECT_EQ(a.first_year, 1810);
-    EXPECT_EQ(a.statistic, plot::kVce);
+    EXPECT_EQ(a.statistic, app::kVce);
     EXPECT_TRUE(std::isnan(a.median));
     EXPECT_TRUE(std::isnan(a.p05)) << "an empty value is missing";
     EXPECT_EQ(a.p95, 0.5f);
@@ -193,13 +193,13 @@ TEST(StudyAggregate, ReducesTheRecordsMediansByThePercentileRule) {
             row.record = 1000 - r;  // the order of the file, not of the numbers
             row.model = 1;
             row.first_year = 1800;
-            row.statistic = plot::kVre;
+            row.statistic = app::kVre;
             row.median = medians[static_cast<std::size_t>(r)];
             table.rows.push_back(row);
         }
         const plot::study_figure got = plot::aggregate_study(table);
         const rule_result want = by_the_rule(medians);
-        const auto& vre = got.models.statistics[plot::kVre];
+        const auto& vre = got.models.statistics[app::kVre];
         EXPECT_EQ(got.records, n);
         ASSERT_EQ(vre.median.size(), 1u);
         EXPECT_EQ(vre.median[0], want.median) << n;
@@ -224,7 +224,7 @@ TEST(StudyAggregate, GroupsModelsByFirstYearNotByPosition) {
         row.record = record;
         row.model = model;
         row.first_year = year;
-        row.statistic = plot::kVre;
+        row.statistic = app::kVre;
         row.median = vre;
         table.rows.push_back(row);
     };
@@ -243,7 +243,7 @@ TEST(StudyAggregate, GroupsModelsByFirstYearNotByPosition) {
     EXPECT_EQ(got.records, 5);
     EXPECT_EQ(got.models.first_years, (std::vector<int>{1650, 1700, 1750}));
     EXPECT_EQ(got.record_counts, (std::vector<int>{3, 5, 5}));
-    const auto& vre = got.models.statistics[plot::kVre];
+    const auto& vre = got.models.statistics[app::kVre];
     // 1650: -0.3 -0.2 -0.1; 1700: 0.1 0.2 0.3 0.4 0.5; 1750: 0.5 0.5 0.5 0.6 0.7.
     EXPECT_EQ(vre.median, (std::vector<float>{-0.2f, 0.3f, 0.5f}));
     EXPECT_EQ(vre.p05, (std::vector<float>{-0.3f, 0.1f, 0.5f}));
@@ -261,7 +261,7 @@ TEST(StudyMapChoice, PositionYearOrLatest) {
         row.record = record;
         row.model = model;
         row.first_year = year;
-        row.statistic = plot::kVce;
+        row.statistic = app::kVce;
         row.median = median;
         row.p05 = median - 1.0f;
         row.p95 = median + 1.0f;
@@ -291,7 +291,7 @@ TEST(StudyMapChoice, PositionYearOrLatest) {
     for (const choice_case& c : cases) {
         SCOPED_TRACE(c.name);
         plot::map_request request;
-        request.statistic = plot::kVce;
+        request.statistic = app::kVce;
         request.model = c.model;
         request.position = c.position;
         request.year = c.year;

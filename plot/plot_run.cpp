@@ -1,0 +1,338 @@
+#include "plot/plot_run.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+#include "app/exit_status.hpp"
+#include "plot/figure.hpp"
+#include "plot/output_file.hpp"
+#include "plot/page_size.hpp"
+#include "plot/skill_csv.hpp"
+#include "plot/study_aggregate.hpp"
+#include "plot/study_csv.hpp"
+#include "plot/study_map.hpp"
+#include "plot/summary_file.hpp"
+
+namespace calver::plot {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why the run stops without a figure: the text after "calver_plot: ". Each
+// step says what it refuses as one of these, so that run() alone writes to
+// standard error and decides the outcome.
+class refusal : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A refusal of the command line, which points at the help.
+refusal usage(const std::string& message) {
+    return refusal(message + " (see --help)");
+}
+
+// The four figures the program draws; the options decide which.
+enum class figure_kind { summary, study, through_time, map };
+
+figure_kind kind_of(const plot_options& options) {
+    if (!options.map_statistic.empty()) return figure_kind::map;
+    if (options.through_time) return figure_kind::through_time;
+    return options.study_folder.empty() ? figure_kind::summary : figure_kind::study;
+}
+
+using figure_input = std::variant<figure_content, through_time_content, map_content>;
+
+extern "C" void on_stop_signal(int number) {
+    output_file::remove_pending();
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
+void show_notes(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes)
+        std::cerr << app::program_message(kProgram, "note: " + note);
+}
+
+// --- The arguments and the page ---
+
+// The options that only make sense together.
+void check_arguments(const plot_options& options) {
+    const bool study = !options.study_folder.empty();
+    if (options.summary_path.empty() != study) {
+        throw usage("give either a summary file or --study DIR");
+    }
+    if (options.through_time && !study) {
+        throw usage("--through-time draws a study: give --study DIR");
+    }
+    if (!options.map_statistic.empty() && (!study || options.through_time)) {
+        throw usage("--map draws a study's records: give --study DIR, without --through-time");
+    }
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool format_of(const std::string& path, figure_format& format) {
+    const std::string extension = lower(fs::path(path).extension().string());
+    if (extension == ".png") {
+        format = figure_format::png;
+    } else if (extension == ".svg") {
+        format = figure_format::svg;
+    } else if (extension == ".pdf") {
+        format = figure_format::pdf;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The page of the figure: its format from the output's name, a device of
+// PLplot's to draw it, and its size. A PDF is A4 landscape unless asked
+// otherwise, the others 1200 wide and as high as the figure needs.
+figure_page page_for(const plot_options& options, figure_kind kind) {
+    figure_page page;
+    if (!format_of(options.output, page.format)) {
+        throw usage("the figure's name must end in .png, .svg or .pdf: " + options.output);
+    }
+    if (!device_available(page.format)) {
+        throw refusal(std::string("PLplot has no ") + device_name(page.format) +
+                      " device here (Debian: plplot-driver-cairo for PNG and PDF)");
+    }
+    const bool png = page.format == figure_format::png;
+    const bool pdf = page.format == figure_format::pdf;
+    int width = 0, height = 0;
+    try {
+        if (!options.width.empty())
+            width = page_length(options.width, page.format, "--width", png ? 300 : 144);
+        if (!options.height.empty())
+            height = page_length(options.height, page.format, "--height", png ? 200 : 100);
+    } catch (const input_error& e) {
+        throw usage(e.what());
+    }
+    page.width = width != 0 ? width : pdf ? kA4WidthPoints : 1200;
+    page.height = height != 0 ? height
+                  : pdf       ? kA4HeightPoints
+                              : default_height(kind == figure_kind::study);
+    return page;
+}
+
+// --- The inputs ---
+
+std::string study_file(const plot_options& options, const char* name) {
+    return (fs::path(options.study_folder) / name).string();
+}
+
+// The last name of a folder path, whatever the slashes around it.
+std::string folder_name(const std::string& path) {
+    fs::path p = fs::absolute(fs::path(path)).lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    return p.filename().string();
+}
+
+// A summary in a study's record folder names its record; any other is named
+// as it was given.
+std::string summary_title(const std::string& path) {
+    const std::string folder =
+        folder_name(fs::path(path).parent_path().empty() ? std::string(".")
+                                                         : fs::path(path).parent_path().string());
+    const std::string prefix = "record_";
+    if (folder.size() > prefix.size() && folder.compare(0, prefix.size(), prefix) == 0 &&
+        std::all_of(folder.begin() + static_cast<std::ptrdiff_t>(prefix.size()), folder.end(),
+                    [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return "Record " + folder.substr(prefix.size());
+    }
+    return path;
+}
+
+figure_content read_summary_figure(const plot_options& options) {
+    summary_file summary = read_summary_file(options.summary_path);
+    show_notes(summary.notes);
+    figure_content content;
+    content.models = std::move(summary.models);
+    content.title = options.title.empty() ? summary_title(options.summary_path) : options.title;
+    content.median_label = "median over the replicates";
+    content.band_label = "5th to 95th percentile";
+    return content;
+}
+
+figure_content read_study_figure(const plot_options& options) {
+    const study_table table = read_study_csv(study_file(options, "study_summary.csv"));
+    show_notes(table.notes);
+    study_figure figure = aggregate_study(table);
+    figure_content content;
+    content.models = std::move(figure.models);
+    content.shares =
+        share_series{figure.vre_above_zero, figure.vce_above_zero, figure.record_counts};
+    content.title = options.title.empty() ? "Study " + folder_name(options.study_folder) + ": " +
+                                                std::to_string(figure.records) +
+                                                (figure.records == 1 ? " record" : " records")
+                                          : options.title;
+    content.median_label = "median of the records' medians";
+    content.band_label = "5th–95th percentile of the records' medians";
+    return content;
+}
+
+// The share of the year's records with a model in use whose median, and whose
+// 5th percentile, of `statistic` is above 0; NaN for a year without records.
+through_time_content::statistic_shares shares_of(const skill_table& table, int statistic) {
+    const skill_counts& counts = table.statistics[static_cast<std::size_t>(statistic)];
+    through_time_content::statistic_shares shares;
+    shares.statistic = statistic;
+    for (std::size_t y = 0; y < table.years.size(); ++y) {
+        const double n = table.records[y];
+        shares.median_share.push_back(n > 0 ? counts.median_above[y] / n
+                                            : std::numeric_limits<double>::quiet_NaN());
+        shares.p05_share.push_back(n > 0 ? counts.p05_above[y] / n
+                                         : std::numeric_limits<double>::quiet_NaN());
+    }
+    return shares;
+}
+
+through_time_content read_through_time(const plot_options& options) {
+    const skill_table table = read_skill_csv(study_file(options, "study_skill_by_year.csv"));
+    through_time_content content;
+    content.years = table.years;
+    content.records = table.records;
+    for (int statistic : {app::kVre, app::kVce})
+        content.statistics.push_back(shares_of(table, statistic));
+    content.title = options.title.empty()
+                        ? "Skill through time: study " + folder_name(options.study_folder)
+                        : options.title;
+    return content;
+}
+
+// What --map, --model, --year and --quantile ask for. The statistic's name
+// is taken in any case; another name is refused before any file is read.
+map_request map_request_for(const plot_options& options) {
+    std::string name = options.map_statistic;
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    map_request request;
+    request.statistic = statistic_named(name);
+    if (request.statistic < 0) {
+        throw usage("--map wants one of " + statistic_names_listed() + ", not " +
+                    options.map_statistic);
+    }
+    request.quantile = options.quantile == "0.05" ? 0 : options.quantile == "0.95" ? 2 : 1;
+    if (options.map_position > 0) {
+        request.model = map_model::position;
+        request.position = options.map_position;
+    } else if (options.map_year) {
+        request.model = map_model::year;
+        request.year = *options.map_year;
+    }
+    return request;
+}
+
+std::string model_text(const map_request& request) {
+    switch (request.model) {
+        case map_model::position:
+            return "model " + std::to_string(request.position);
+        case map_model::year:
+            return "the model in use in " + std::to_string(request.year);
+        case map_model::latest:
+            break;
+    }
+    return "each record's latest model";
+}
+
+std::string quantile_text(int quantile) {
+    return quantile == 1 ? "median" : quantile == 0 ? "5th percentile" : "95th percentile";
+}
+
+map_content read_map(const plot_options& options) {
+    const map_request request = map_request_for(options);
+    const std::string csv = study_file(options, "study_summary.csv");
+    const study_table table = read_study_csv(csv);
+    show_notes(table.notes);
+    const study_map map = select_map(table, request, csv);
+
+    map_content content;
+    for (const map_point& p : map.points)
+        content.places.push_back({p.lon, p.lat, p.value, p.p05});
+    content.diverging = has_skill_threshold(request.statistic);
+    const auto s = static_cast<std::size_t>(request.statistic);
+    const std::string name(app::kStatisticNames[s]);
+    const std::string quantile = quantile_text(request.quantile);
+    content.value_label = name + ", " + quantile;
+    content.title = options.title.empty() ? std::string(app::kStatisticLongNames[s]) + " (" + name +
+                                                "), " + quantile + ", " + model_text(request) +
+                                                ": " + std::to_string(map.points.size()) + " of " +
+                                                std::to_string(map.records) + " records"
+                                          : options.title;
+    return content;
+}
+
+// Reads what the figure shows; its notes go to standard error as they come.
+figure_input read_input(const plot_options& options, figure_kind kind) {
+    try {
+        if (kind == figure_kind::map) return read_map(options);
+        if (kind == figure_kind::through_time) return read_through_time(options);
+        if (kind == figure_kind::study) return read_study_figure(options);
+        return read_summary_figure(options);
+    } catch (const input_error& e) {
+        throw refusal(e.what());
+    }
+}
+
+// --- The figure ---
+
+void draw_input(const figure_page& page, const figure_content& content, std::ostream& report) {
+    draw_figure(page, content, report);
+}
+void draw_input(const figure_page& page, const through_time_content& content,
+                std::ostream& report) {
+    draw_through_time(page, content, report);
+}
+void draw_input(const figure_page& page, const map_content& content, std::ostream& report) {
+    draw_map(page, content, report);
+}
+
+// Draws the figure into a temporary file that becomes `output` when it is
+// whole, so that an interrupted or failed run leaves no partial figure.
+// Returns the panels' report.
+std::string draw(const std::string& output, figure_page page, const figure_input& input) {
+    try {
+        output_file file(output);
+        page.file = file.temporary();
+        std::signal(SIGINT, on_stop_signal);
+        std::signal(SIGTERM, on_stop_signal);
+        std::signal(SIGHUP, on_stop_signal);
+        std::ostringstream report;
+        std::visit([&](const auto& content) { draw_input(page, content, report); }, input);
+        file.commit();
+        return report.str();
+    } catch (const std::runtime_error& e) {
+        throw refusal(e.what());
+    }
+}
+
+}  // namespace
+
+run_outcome run(const plot_options& options) {
+    try {
+        check_arguments(options);
+        const figure_kind kind = kind_of(options);
+        const figure_page page = page_for(options, kind);
+        const figure_input input = read_input(options, kind);
+        const std::string report = draw(options.output, page, input);
+        if (options.verbose) std::cout << report << std::flush;
+    } catch (const refusal& e) {
+        std::cerr << app::program_message(kProgram, e.what());
+        return run_outcome::refused;
+    }
+    return run_outcome::written;
+}
+
+}  // namespace calver::plot
