@@ -3,10 +3,12 @@
 #include <string>
 
 #include "app/hints.hpp"
+#include "app/layouts.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "textio/run_end.hpp"
 #include "textio/statements.hpp"
+#include "textio/text_buffer.hpp"
 #include "textio/units.hpp"
 
 namespace calver::app {
@@ -16,7 +18,6 @@ using textio::console;
 using textio::layout;
 
 const layout kListPrompt("(/1x,'Vorlik calver stats list file',t45,'==> ',$)");
-const layout kWholeLine("(a)");
 const layout kEcho("(i3,2x,a)");
 const layout kCount("(/1x,'Vorlik calver stats files to be read in: ',i5)");
 const layout kRecordPrompt("(/1x,'Enter the record to process',t45,'==> ',$)");
@@ -30,7 +31,7 @@ const layout kNameCut("(1x,'The list-file name is longer than 80 characters and 
 bool read_name_line(textio::run_context& run, int unit, bool end_of_file_exit, name_buffer& name,
                     bool& cut) {
     line_buffer line;
-    if (!textio::read_layout(run, unit, kWholeLine, end_of_file_exit, line)) return false;
+    if (!textio::read_layout(run, unit, whole_line_layout(), end_of_file_exit, line)) return false;
     std::string_view text = line.trimmed();
     cut = text.size() > static_cast<std::size_t>(kNameLength);
     name.assign(text.substr(0, std::min(text.size(), static_cast<std::size_t>(kNameLength))));
@@ -39,9 +40,7 @@ bool read_name_line(textio::run_context& run, int unit, bool end_of_file_exit, n
 
 // The note for a typed list-file name that did not open.
 std::string list_file_not_opened(std::string_view typed, const textio::open_error& error) {
-    std::string_view name = typed;
-    name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
-    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    const std::string_view name = textio::trim_blanks(typed);
     std::string line(kHintPrefix);
     if (name.empty()) return line + "no list file name was given";
     std::string reason =
@@ -83,7 +82,8 @@ bool read_list_entry(textio::run_context& run, run_request& request) {
     bool cut = false;
     if (!read_name_line(run, kListUnit, true, fname, cut)) return false;
     if (request.nfiles == kMaxRunFiles) {
-        textio::io_failure("The list file names more than 32 run files; the limit is 32", "READ",
+        textio::io_failure(textio::failure_cause::program,
+                           "The list file names more than 32 run files; the limit is 32", "READ",
                            kListUnit);
     }
     request.runfile_cut[request.nfiles] = cut;

@@ -2,12 +2,19 @@
 
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "app/exit_status.hpp"
+#include "app/failures.hpp"
 #include "app/phases.hpp"
 #include "textio/run_end.hpp"
 
 namespace {
+
+using namespace calver::app;
+
+constexpr std::string_view kProgram = "calver_summary";
 
 constexpr std::string_view kHelp =
     "Usage: calver_summary\n"
@@ -57,28 +64,30 @@ int main(int argc, char** argv) {
         std::string_view option = argv[1];
         if (argc == 2 && option == "--help") {
             put(STDOUT_FILENO, kHelp);
-            return 0;
+            return kExitSuccess;
         }
         if (argc == 2 && option == "--version") {
             put(STDOUT_FILENO, "calver_summary " CALVER_VERSION "\n");
-            return 0;
+            return kExitSuccess;
         }
-        put(STDERR_FILENO, "calver_summary: unknown argument '");
-        put(STDERR_FILENO, option == "--help" || option == "--version" ? argv[2] : option);
-        put(STDERR_FILENO, "'\n");
+        const std::string_view unknown =
+            option == "--help" || option == "--version" ? argv[2] : option;
+        put(STDERR_FILENO,
+            program_message(kProgram, "unknown argument '" + std::string(unknown) + "'"));
         put(STDERR_FILENO, kUsage);
-        return 2;
+        return kExitBadInput;
     }
     // A closed pipe on standard output must end the run through the failure
     // path, with every file flushed, not kill the program where it stands.
     std::signal(SIGPIPE, SIG_IGN);
     // Fixed storage for the whole run: the driver allocates nothing.
-    static calver::app::run_storage storage;
+    static run_storage storage;
     calver::textio::run_context context;
     try {
-        calver::app::run(context, storage);
-        return 0;
+        run(context, storage);
+        return kExitSuccess;
     } catch (const calver::textio::run_failure& failure) {
-        return calver::textio::finish_failed_run(context, failure);
+        calver::textio::finish_failed_run(context, failure, kRunTimeErrorHeader);
+        return kExitRunFailed;
     }
 }

@@ -1,13 +1,9 @@
 #pragma once
 // The reduction of one model's sorted replicate values to the median and the
-// 5th and 95th percentiles, and the summary file that holds them: shared by
-// the interactive run and the whole-study program, so that both write the
-// same bytes.
-
-#include <cstdint>
+// 5th and 95th percentiles: one rule for the interactive run, the whole-study
+// program and the study figures, so that all give the same values.
 
 #include "app/statistics.hpp"
-#include "textio/run_context.hpp"
 
 namespace calver::app {
 
@@ -25,13 +21,14 @@ percentile_positions positions_for(int n);
 // Reads the three results off `n` values sorted ascending.
 percentiles reduce_sorted(const float* work, int n);
 
-// One model's results: for statistic s (0 to 5), 3s the median, 3s+1 the 5th
-// and 3s+2 the 95th percentile.
-using model_results = float[3 * kStatistics];
+// One model's results, in the order of a summary line's values.
+using model_results = float[kSummaryValues];
 
-// Opens the summary file on unit 9 (replacing an existing one), writes its
-// header and one line per model, and closes it.
-void write_summary_file(textio::run_context& run, int nmods, const std::int32_t* iyr,
-                        const model_results* results);
+// Puts the three results of `statistic` (from 0) in their places.
+inline void store_percentiles(model_results& results, int statistic, const percentiles& p) {
+    results[summary_value_index(statistic, kMedian)] = p.median;
+    results[summary_value_index(statistic, kP05)] = p.p05;
+    results[summary_value_index(statistic, kP95)] = p.p95;
+}
 
 }  // namespace calver::app

@@ -93,13 +93,15 @@ class group_step_check {
 void check_groups_in_step(textio::run_context& run, const run_request& request,
                           const extraction_result& extraction);
 
-// Writes the six per-statistic tables from the extraction table.
-void write_statistic_tables(textio::run_context& run, const name_buffer& table_name,
+// Writes the six per-statistic tables from the extraction table (named in
+// the request).
+void write_statistic_tables(textio::run_context& run, const run_request& request,
                             const extraction_result& extraction, model_years& years);
 
 // Reads the per-statistic tables back, reduces each model's replicates to the
-// median and the 5th and 95th percentiles, echoes them and writes the summary.
-void write_percentile_summary(textio::run_context& run, const model_years& years,
+// median and the 5th and 95th percentiles, echoes them and writes the summary
+// of record `irec`.
+void write_percentile_summary(textio::run_context& run, std::int32_t irec, const model_years& years,
                               summary_workspace& workspace);
 
 // The whole run, from the first prompt to the stop. Returns after the stop;

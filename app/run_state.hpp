@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/percentiles.hpp"
 #include "app/statistics.hpp"
 #include "textio/text_buffer.hpp"
 
@@ -99,7 +100,7 @@ struct model_years {
 struct summary_workspace {
     value_matrix<kMaxRows, kMaxModels> vals;
     float work[kMaxRows];
-    float summ[kMaxModels][3 * kStatistics];  // per model, as model_results
+    model_results summ[kMaxModels];
 };
 
 // Everything one run keeps, about a megabyte: one per run (static in the

@@ -1,6 +1,8 @@
 #pragma once
-// The six statistics, always in this order: every loop, file name, console label
-// and summary column follows it.
+// The six statistics and the files that hold them, always in this order:
+// every loop, file name, console label, summary column and figure panel
+// follows it. Statistics are counted from 0 everywhere. This header is the one
+// place that says these facts; the three programs all read them from here.
 
 #include <array>
 #include <cstddef>
@@ -9,6 +11,9 @@
 namespace calver::app {
 
 inline constexpr int kStatistics = 6;
+
+// A statistic's place in every list below.
+enum statistic_index : int { kCrsq = 0, kCvre = 1, kVrsq = 2, kVrrq = 3, kVre = 4, kVce = 5 };
 
 inline constexpr std::array<std::string_view, kStatistics> kTableNames = {
     "TOLK_CalVer_Stats_CRSQ.txt", "TOLK_CalVer_Stats_CVRE.txt", "TOLK_CalVer_Stats_VRSQ.txt",
@@ -36,7 +41,30 @@ inline constexpr std::string_view kSummaryName = "Vorlik_CalVer_Stats_Summary.tx
 // its median, 5th and 95th percentile in 8 columns each.
 inline constexpr std::size_t kSummaryYearWidth = 6;
 inline constexpr std::size_t kSummaryValueWidth = 8;
-inline constexpr int kSummaryValues = 3 * kStatistics;
+inline constexpr int kPercentileParts = 3;  // median, 5th, 95th
+inline constexpr int kSummaryValues = kPercentileParts * kStatistics;
+inline constexpr std::size_t kSummaryLineWidth =
+    kSummaryYearWidth + kSummaryValueWidth * static_cast<std::size_t>(kSummaryValues);
+
+// Where a statistic's three results stand among a summary line's 18 values.
+enum percentile_part : int { kMedian = 0, kP05 = 1, kP95 = 2 };
+constexpr int summary_value_index(int statistic, percentile_part part) {
+    return kPercentileParts * statistic + part;
+}
+
+// The summary file's first line: "MOD" over the years, then NAME and MD, 05 or
+// 95 over each value, right-aligned in their columns.
+inline constexpr std::string_view kSummaryHeader =
+    "   MOD  CRSQMD  CRSQ05  CRSQ95  CVREMD  CVRE05  CVRE95  VRSQMD  VRSQ05  VRSQ95"
+    "  VRRQMD  VRRQ05  VRRQ95   VREMD   VRE05   VRE95   VCEMD   VCE05   VCE95";
+static_assert(kSummaryHeader.size() == kSummaryLineWidth);
+
+// The heading of summary value k (0 to 17) without its blanks, "CRSQMD" to "VCE95".
+constexpr std::string_view summary_heading(int k) {
+    const std::string_view field = kSummaryHeader.substr(
+        kSummaryYearWidth + kSummaryValueWidth * static_cast<std::size_t>(k), kSummaryValueWidth);
+    return field.substr(field.find_first_not_of(' '));
+}
 
 // File units of a run.
 inline constexpr int kTableUnit = 8;  // the extraction table, from the dialogue to the end

@@ -5,6 +5,26 @@
 
 namespace calver::app {
 
+bool shows_in_table(float value) {
+    // Values well inside the field's range are told at once; the rest are
+    // formatted to see.
+    if (value > -999.0f && value < 9999.0f) return true;
+    char field[8];
+    textio::format_real(value, 8, 3, field);
+    return field[0] != '*';
+}
+
+bool table_value(float value, float& held) {
+    char text[8];
+    textio::format_real(value, 8, 3, text);
+    if (text[0] == '*') return false;
+    float once = 0.0f;
+    textio::parse_real_field(std::string_view(text, 8), 3, once);
+    textio::format_real(once, 8, 3, text);
+    textio::parse_real_field(std::string_view(text, 8), 3, held);
+    return true;
+}
+
 void format_extraction_row(std::int32_t gpt, std::int32_t mod, std::int32_t ifyr,
                            const float* values, std::string& out) {
     out.resize(kExtractionRowLength);

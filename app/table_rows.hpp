@@ -12,16 +12,24 @@
 
 namespace calver::app {
 
-// Columns of the run-file layout's fields, 0-based, and the last one it reads.
-inline constexpr std::size_t kRunFileStatisticColumn[kStatistics] = {126, 133, 141, 148, 155, 163};
-inline constexpr std::size_t kRunFileStatisticWidth[kStatistics] = {7, 8, 7, 7, 8, 8};
-inline constexpr std::size_t kRunFileColumns = 171;
-
 // The extraction table's columns: IFYR from 13 to 19, the statistics in 8
 // columns from 20 on; a row is 67 characters.
 inline constexpr std::size_t kExtractionYearColumn = 12;
 inline constexpr std::size_t kExtractionValueColumn = 19;
 inline constexpr std::size_t kExtractionRowLength = 67;
+
+// Whether the 8 columns of an f8.3 field show `value` rather than asterisks.
+bool shows_in_table(float value);
+
+// Whether they show a value of m thousandths as it is: -999.999 to 9999.999.
+constexpr bool fits_table(std::int64_t m) {
+    return m >= -999999 && m <= 9999999;
+}
+
+// The value the tables hold for `value`: written to the extraction table and
+// read back, written to a per-statistic table and read back. False when the
+// columns show asterisks, which the first read of the table fails on.
+bool table_value(float value, float& held);
 
 void format_extraction_row(std::int32_t gpt, std::int32_t mod, std::int32_t ifyr,
                            const float* values, std::string& out);

@@ -1,4 +1,6 @@
+#include "app/failures.hpp"
 #include "app/hints.hpp"
+#include "app/layouts.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "app/table_rows.hpp"
@@ -14,7 +16,6 @@ namespace {
 
 using textio::layout;
 
-const layout kWholeLine("(a)");
 const layout kExtractionRow("(t13,i7,6f8.3)");
 // The first pass converts every field of every row, so a field that does not
 // convert ends the run there. The table is this run's own output and holds no
@@ -31,34 +32,35 @@ struct group_values {
 };
 
 // Reads the next extraction-table row: its year and statistic `statistic`
-// (from 1), or with statistic 1 all six as the first pass does, so that any
-// field that does not convert ends the run there. False at the table's end.
-// The table is this run's own output, but the rows are read as a statement
-// would read them: in fixed columns unless a comma stands among them.
+// (from 0), and in the first pass (statistic 0) all six, so that any field
+// that does not convert ends the run there. False at the table's end. The
+// table is this run's own output, but the rows are read as a statement would
+// read them: in fixed columns unless a comma stands among them.
 bool read_row(textio::run_context& run, int statistic, std::int32_t& year, float* values) {
+    const bool first_pass = statistic == 0;
     std::string_view record;
     if (!textio::read_record(run, kTableUnit, record, true)) return false;
     if (!textio::comma_free(record, kExtractionRowLength)) {
-        if (statistic == 1) {
+        if (first_pass) {
             textio::read_layout_record(record, kTableUnit, kExtractionRow, year, values[0],
                                        values[1], values[2], values[3], values[4], values[5]);
         } else {
-            textio::read_layout_record(record, kTableUnit, kYearAndStatistic[statistic - 1], year,
-                                       values[statistic - 1]);
+            textio::read_layout_record(record, kTableUnit, kYearAndStatistic[statistic], year,
+                                       values[statistic]);
         }
         return true;
     }
     bool read =
         textio::parse_integer_field(textio::column_field(record, kExtractionYearColumn, 7), year);
-    const int first = statistic == 1 ? 0 : statistic - 1;
-    const int last = statistic == 1 ? kStatistics - 1 : statistic - 1;
+    const int first = first_pass ? 0 : statistic;
+    const int last = first_pass ? kStatistics - 1 : statistic;
     for (int s = first; read && s <= last; ++s) {
         read = textio::parse_real_field(
             textio::column_field(record, kExtractionValueColumn + 8 * static_cast<std::size_t>(s),
                                  8),
             3, values[s]);
     }
-    if (!read) textio::io_failure("Illegal character in numeric input", "READ", kTableUnit);
+    if (!read) textio::io_failure(textio::failure_cause::illegal_character, "READ", kTableUnit);
     return true;
 }
 
@@ -71,24 +73,33 @@ bool read_group(textio::run_context& run, int statistic, model_years& years, gro
     return true;
 }
 
-void write_table(textio::run_context& run, int statistic, model_years& years) {
+void write_table(textio::run_context& run, int statistic, model_years& years,
+                 const std::string& too_wide_hint) {
     name_buffer outname;
     textio::blank(outname);
-    outname.assign(kTableNames[static_cast<std::size_t>(statistic - 1)]);
+    outname.assign(kTableNames[static_cast<std::size_t>(statistic)]);
     textio::open_unit(run, kWorkUnit, outname.view(), textio::open_status::unknown);
 
     line_buffer line;
     textio::blank(line);
-    textio::read_layout(run, kTableUnit, kWholeLine, false, line);  // header, ignored
+    textio::read_layout(run, kTableUnit, whole_line_layout(), false, line);  // header, ignored
     group_values group;
     std::string text;  // one row of the table
     int irow = 1;
-    while (read_group(run, statistic, years, group)) {
+    // A value that the table shows as asterisks fails its first read.
+    const auto next_group = [&] {
+        return textio::with_hint([&] { return read_group(run, statistic, years, group); },
+                                 [&](const textio::run_failure& failure) {
+                                     return failure.unit() == kTableUnit ? too_wide_hint
+                                                                         : std::string();
+                                 });
+    };
+    while (next_group()) {
         if (irow == 1) {
             format_year_row(years.iyr, years.nmods, text);
             textio::write_record(run, kWorkUnit, text, true);
         }
-        format_value_row(&group.stats[0][statistic - 1], years.nmods, kStatistics, text);
+        format_value_row(&group.stats[0][statistic], years.nmods, kStatistics, text);
         textio::write_record(run, kWorkUnit, text, true);
         ++irow;
     }
@@ -117,7 +128,7 @@ void group_step_check::out_of_step(std::int32_t mod) const {
 
     // Line 1 of the table is its header.
     textio::run_failure failure(
-        textio::kRunTimeErrorHeader,
+        textio::failure_cause::program,
         "Model number " + std::to_string(mod) + " of record " + std::to_string(record_) +
             " on line " + std::to_string(row_ + 2) +
             " of the extraction table is out of step with the first group, which has model " +
@@ -153,7 +164,7 @@ void check_groups_in_step(textio::run_context& run, const run_request& request,
             std::int32_t mod = 0;
             if (!textio::parse_integer_field(textio::column_field(record, kModColumn, kModWidth),
                                              mod)) {
-                textio::io_failure("Illegal character in numeric input", "READ", kTableUnit);
+                textio::io_failure(textio::failure_cause::illegal_character, "READ", kTableUnit);
             }
             check.take(mod);
         }
@@ -161,13 +172,16 @@ void check_groups_in_step(textio::run_context& run, const run_request& request,
     textio::rewind_unit(run, kTableUnit);
 }
 
-void write_statistic_tables(textio::run_context& run, const name_buffer& table_name,
+void write_statistic_tables(textio::run_context& run, const run_request& request,
                             const extraction_result& extraction, model_years& years) {
     years.nmods = extraction.nmods;
+    const std::string hint = extraction.first_too_wide.found
+                                 ? too_wide_hint(request, request.irec, extraction.first_too_wide)
+                                 : std::string();
     textio::close_unit(run, kTableUnit);
-    textio::open_unit(run, kTableUnit, table_name.view(), textio::open_status::old);
-    for (int statistic = 1; statistic <= kStatistics; ++statistic)
-        write_table(run, statistic, years);
+    textio::open_unit(run, kTableUnit, request.table_name.view(), textio::open_status::old);
+    for (int statistic = 0; statistic < kStatistics; ++statistic)
+        write_table(run, statistic, years, hint);
 }
 
 }  // namespace calver::app

@@ -10,13 +10,14 @@ install(TARGETS calver_textio calver_numeric
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# The programs are installed for running, not as imported targets; calver_study
-# beside calver_summary (and calver_plot, from plot/, beside both, where
-# calver_study --plots looks for it).
-install(TARGETS calver_summary RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET calver_study)
-  install(TARGETS calver_study RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The programs are installed for running, not as imported targets, side by
+# side: calver_study --plots looks for calver_plot beside itself. calver_study
+# and calver_plot exist only where their libraries were found.
+foreach(program calver_summary calver_study calver_plot)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 # Public headers only: a detail/ folder holds the libraries' internal headers,
 # which no public header includes.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/textio ${PROJECT_SOURCE_DIR}/numeric

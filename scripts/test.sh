@@ -11,7 +11,7 @@
 #     (workflow preset sanitize),
 #   - an install into a temporary prefix and a consumer project built against it
 #     (tests/install/run_install_test.sh).
-# Every build has CALVER_STRICT_WARNINGS on: a warning fails the run.
+# Every build has CALVER_WARNINGS and CALVER_WERROR on: a warning fails the run.
 set -euo pipefail
 
 # Debian packages: compilers and build tools, the test and benchmark libraries,
@@ -51,6 +51,6 @@ stage "one-node Slurm cluster" bash tests/study/slurm_test.sh build/default
 # several workers) under ThreadSanitizer; the preset builds only what they run.
 stage "ThreadSanitizer build and concurrency tests" cmake --workflow --preset tsan
 stage "sanitizer build and tests" cmake --workflow --preset sanitize
-stage "install and consumer" bash tests/install/run_install_test.sh -DCALVER_STRICT_WARNINGS=ON
+stage "install and consumer" bash tests/install/run_install_test.sh -DCALVER_WARNINGS=ON -DCALVER_WERROR=ON
 
 echo "test.sh: all stages passed in $((SECONDS - started)) s"

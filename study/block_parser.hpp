@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/run_state.hpp"
 #include "app/statistics.hpp"
 
 namespace calver::study {
@@ -39,28 +40,10 @@ struct parsed_block {
     std::int64_t fault_line = 0;  // the line of an illegal_line or model_above_limit
     std::string fault_text;       // an illegal line as read (tabs expanded)
     std::int32_t fault_model = 0;
-    // The first value the tables cannot show (8 columns of asterisks).
-    bool too_wide = false;
-    std::int64_t too_wide_line = 0;
-    int too_wide_statistic = 0;
-    float too_wide_value = 0.0f;
+    // The first value the tables cannot show (8 columns of asterisks); its
+    // `file` is left 0 for the reader of the block to set.
+    app::value_too_wide too_wide;
 };
-
-// Whether the 8 columns of an f8.3 field can show a value of m thousandths as
-// it is: -999.999 to 9999.999.
-constexpr bool fits_table(std::int64_t m) {
-    return m >= -999999 && m <= 9999999;
-}
-
-// Reads a field of blanks, a sign, digits with at most three after a point
-// (three implied without one) and blanks as a whole number of thousandths.
-// False for every other shape, which the general reading takes.
-bool read_thousandths(std::string_view field, std::int64_t& m);
-
-// The value of m thousandths as the field functions read its text.
-inline float thousandths_value(std::int64_t m) {
-    return static_cast<float>(static_cast<double>(m) / 1000.0);
-}
 
 class block_parser {
   public:

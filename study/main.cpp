@@ -9,14 +9,22 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "app/exit_status.hpp"
 #include "study/plotter.hpp"
 #include "study/study_run.hpp"
 
 namespace {
+
+using calver::app::kExitBadInput;
+using calver::app::kExitSuccess;
+using calver::app::program_message;
+
+constexpr std::string_view kProgram = "calver_study";
 
 std::atomic<int> g_signal{0};
 
@@ -76,19 +84,23 @@ std::string command_line(int argc, char** argv) {
     return line;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    calver::study::study_options options;
+// What the command line gives beside the options themselves, as typed.
+struct typed_words {
     std::string records = "all";
     std::string collect;
+    std::string years;
     unsigned jobs = std::thread::hardware_concurrency();
+};
 
-    CLI::App app(kDescription, "calver_study");
+void declare_options(CLI::App& app, calver::study::study_options& options, typed_words& typed) {
+    std::string& records = typed.records;
+    std::string& collect = typed.collect;
+    std::string& years = typed.years;
+    unsigned& jobs = typed.jobs;
     app.footer(kFooter);
     app.set_version_flag("--version", "calver_study " CALVER_VERSION, "print the version and exit");
     app.failure_message([](const CLI::App* self, const CLI::Error& e) {
-        return "calver_study: " + CLI::FailureMessage::simple(self, e);
+        return std::string(kProgram) + ": " + CLI::FailureMessage::simple(self, e);
     });
     app.add_option("LIST_FILE", options.list_file,
                    "the list file: one run statistics file name per line, at most 32");
@@ -115,7 +127,6 @@ int main(int argc, char** argv) {
                    "or bare 'lon lat' lines numbered from 1 (blanks, tabs or commas between, an "
                    "optional header line); kept with the study, so later runs and --collect use "
                    "them");
-    std::string years;
     app.add_option("--years", years,
                    "FIRST:LAST: the years of the skill through time in study.nc and "
                    "study_skill_by_year.csv (default: from the earliest to the latest first "
@@ -128,11 +139,64 @@ int main(int argc, char** argv) {
                    "DIR: only rebuild its study files from what it holds; exit 0 when "
                    "every record the run files hold is ok, 1 when any failed or is missing, "
                    "2 when DIR is not a study");
+}
+
+// Completes `options` from the words typed; the refusal when they do not go
+// together or do not read.
+std::optional<std::string> complete_options(calver::study::study_options& options,
+                                            const typed_words& typed) {
+    if (!typed.years.empty()) {
+        try {
+            options.years = calver::study::parse_year_range(typed.years);
+        } catch (const std::invalid_argument& e) {
+            return e.what();
+        }
+    }
+    if (!typed.collect.empty()) {
+        if (!options.list_file.empty() || !options.folder.empty() || options.tables ||
+            options.plots || options.force || typed.records != "all") {
+            return "--collect takes the study folder, and only --coords and --years beside it";
+        }
+        options.folder = typed.collect;
+        return std::nullopt;
+    }
+    if (options.list_file.empty() || options.folder.empty()) {
+        return "a list file and -o DIR are needed (see --help)";
+    }
+    if (options.index_only && (options.tables || options.plots || typed.records != "all" ||
+                               !options.coordinates_file.empty() || options.years)) {
+        return "--index takes the list file and -o DIR, and only --force beside them";
+    }
+    try {
+        options.records = calver::study::record_selection::parse(typed.records);
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    if (options.plots) {
+        auto plotter = calver::study::find_plotter();
+        if (!plotter) {
+            return "--plots needs calver_plot beside calver_study, and there is none (it is "
+                   "built where PLplot is installed)";
+        }
+        options.plotter = *plotter;
+    }
+    options.jobs = typed.jobs == 0 ? 1 : typed.jobs;
+    options.progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    options.stop_signal = &g_signal;
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    calver::study::study_options options;
+    typed_words typed;
+    CLI::App app(kDescription, std::string(kProgram));
+    declare_options(app, options, typed);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return app.exit(e) == 0 ? kExitSuccess : kExitBadInput;
     }
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -140,51 +204,10 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_stop_signal);
 
     options.command = command_line(argc, argv);
-    if (!years.empty()) {
-        try {
-            options.years = calver::study::parse_year_range(years);
-        } catch (const std::invalid_argument& e) {
-            std::cerr << "calver_study: " << e.what() << "\n";
-            return 2;
-        }
+    if (const auto refusal = complete_options(options, typed)) {
+        std::cerr << program_message(kProgram, *refusal);
+        return kExitBadInput;
     }
-    if (!collect.empty()) {
-        if (!options.list_file.empty() || !options.folder.empty() || options.tables ||
-            options.plots || options.force || records != "all") {
-            std::cerr << "calver_study: --collect takes the study folder, and only --coords "
-                         "and --years beside it\n";
-            return 2;
-        }
-        options.folder = collect;
-        return calver::study::collect_study(options);
-    }
-    if (options.list_file.empty() || options.folder.empty()) {
-        std::cerr << "calver_study: a list file and -o DIR are needed (see --help)\n";
-        return 2;
-    }
-    if (options.index_only && (options.tables || options.plots || records != "all" ||
-                               !options.coordinates_file.empty() || options.years)) {
-        std::cerr << "calver_study: --index takes the list file and -o DIR, and only --force "
-                     "beside them\n";
-        return 2;
-    }
-    try {
-        options.records = calver::study::record_selection::parse(records);
-    } catch (const std::invalid_argument& e) {
-        std::cerr << "calver_study: " << e.what() << "\n";
-        return 2;
-    }
-    if (options.plots) {
-        auto plotter = calver::study::find_plotter();
-        if (!plotter) {
-            std::cerr << "calver_study: --plots needs calver_plot beside calver_study, and there "
-                         "is none (it is built where PLplot is installed)\n";
-            return 2;
-        }
-        options.plotter = *plotter;
-    }
-    options.jobs = jobs == 0 ? 1 : jobs;
-    options.progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
-    options.stop_signal = &g_signal;
-    return calver::study::run_study(options);
+    return typed.collect.empty() ? calver::study::run_study(options)
+                                 : calver::study::collect_study(options);
 }

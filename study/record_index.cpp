@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "textio/detail/record_reader.hpp"
-#include "textio/fields.hpp"
+#include "app/run_file_line.hpp"
+#include "textio/line_reader.hpp"
 
 namespace calver::study {
 
@@ -48,20 +48,20 @@ const block_span& block_table::at(std::int32_t record) const {
 
 scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& read_error) {
     read_error = 0;
-    textio::detail::record_reader reader;
+    textio::line_reader reader;
     reader.attach(fd, true, 0);
     std::string scratch;
     std::string_view raw;
     bool failed = false;
     auto next = [&](std::string_view& line) {
         switch (reader.next(line)) {
-            case textio::detail::record_reader::status::record:
+            case textio::line_reader::status::record:
                 return true;
-            case textio::detail::record_reader::status::error:
+            case textio::line_reader::status::error:
                 read_error = errno;
                 failed = true;
                 return false;
-            case textio::detail::record_reader::status::end_of_file:
+            case textio::line_reader::status::end_of_file:
                 return false;
         }
         return false;
@@ -90,8 +90,8 @@ scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& 
             break;
         }
         std::int32_t gpt = 0;
-        const bool numbered =
-            textio::parse_integer_columns(textio::detail::cook_prefix(raw, 6, scratch), 6, gpt);
+        const std::string_view columns = textio::cook_prefix(raw, app::kRecordColumns, scratch);
+        const bool numbered = app::read_record_number(columns, gpt);
         if (open_block != nullptr && (!numbered || gpt != open_block->record)) {
             // This line ends the block and is read with it.
             if (handing_over) listener.block_line(raw);
@@ -103,7 +103,7 @@ scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& 
         if (!numbered) {
             if (index.first_bad_line == 0) {
                 index.first_bad_line = line;
-                index.first_bad_columns.assign(textio::detail::cook_prefix(raw, 6, scratch));
+                index.first_bad_columns.assign(columns);
             }
             continue;
         }

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/failures.hpp"
 #include "app/hints.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
+#include "app/summary_file.hpp"
 #include "app/table_rows.hpp"
 #include "numeric/sorting.hpp"
 #include "study/rank_select.hpp"
@@ -23,16 +25,9 @@ namespace {
 
 using textio::run_failure;
 
-constexpr std::string_view kEndOfFile = "Attempt to read past end of file";
-constexpr std::string_view kIllegal = "Illegal character in numeric input";
+using textio::failure_cause;
 
 const textio::layout kExtractionHeader("('" + std::string(app::kExtractionHeader) + "')");
-
-[[noreturn]] void fail(std::string_view message, int unit, std::string hint) {
-    run_failure failure(textio::kRunTimeErrorHeader, message, "READ", unit);
-    failure.hint = std::move(hint);
-    throw failure;
-}
 
 // The three results of a model's values, as sorting them with calver::sort
 // and reading them off gives them. Only the four sorted positions the results
@@ -54,7 +49,7 @@ app::percentiles select_percentiles(rank_selector& selector, float* work, int n)
 
 std::string joined(const run_failure& failure) {
     std::string text = failure.hint;
-    const std::string all_lines = failure.lines();
+    const std::string all_lines = failure.lines(app::kRunTimeErrorHeader);
     std::string_view lines = all_lines;
     while (!lines.empty()) {
         std::size_t end = lines.find('\n');
@@ -76,19 +71,15 @@ void record_worker::read_block(int file, std::int32_t record, const record_block
         blocks_.add_row();
         if (r.mod > nmods) nmods = r.mod;
     }
-    if (parsed.too_wide && !first_too_wide_.found) {
-        first_too_wide_ = {true, file, parsed.too_wide_line, parsed.too_wide_statistic,
-                           parsed.too_wide_value};
+    if (parsed.too_wide.found && !first_too_wide_.found) {
+        first_too_wide_ = parsed.too_wide;
+        first_too_wide_.file = file;
     }
     switch (parsed.how) {
         case parsed_block::end::illegal_line:
-            fail(kIllegal, app::kWorkUnit,
-                 app::block_line_hint(record, name, parsed.fault_line, parsed.fault_text));
+            app::fail_bad_block_line(record, name, parsed.fault_line, parsed.fault_text);
         case parsed_block::end::model_above_limit:
-            fail("Model number " + std::to_string(parsed.fault_model) + " of record " +
-                     std::to_string(record) + " is above the limit of 100 models",
-                 app::kWorkUnit,
-                 app::hint_model_above_limit(record, name, parsed.fault_line, parsed.fault_model));
+            app::fail_model_above_limit(record, name, parsed.fault_line, parsed.fault_model);
         case parsed_block::end::next_record:
             return;  // the line after the block: the file is closed
         case parsed_block::end::end_of_file:
@@ -106,17 +97,19 @@ void record_worker::extract(std::int32_t record, block_source& source, int& nmod
     for (int k = 0; k < list.nfiles; ++k) {
         const std::string_view name = app::run_file_name(list, k);
         if (!connected_at_end.empty() && app::listed_again(list, k)) {
-            fail(kEndOfFile, app::kWorkUnit,
-                 app::hint_listed_again(k + 1, app::list_file_name(list), name, k));
+            app::fail_read(failure_cause::end_of_file, app::kWorkUnit,
+                           app::hint_listed_again(k + 1, app::list_file_name(list), name, k));
         }
         connected_at_end.clear();
         const record_block block = source.block(files_.slot[static_cast<std::size_t>(k)]);
         if (block.bad_line != 0) {
-            fail(kIllegal, textio::internal_unit,
-                 app::hint_no_record_number(name, block.bad_line, block.bad_columns));
+            app::fail_read(failure_cause::illegal_character, textio::internal_unit,
+                           app::hint_no_record_number(name, block.bad_line, block.bad_columns));
         }
-        if (!block.present)
-            fail(kEndOfFile, app::kWorkUnit, app::hint_record_not_found(record, name));
+        if (!block.present) {
+            app::fail_read(failure_cause::end_of_file, app::kWorkUnit,
+                           app::hint_record_not_found(record, name));
+        }
 
         bool reached_end = false;
         blocks_.start(k, block.start_line);
@@ -164,10 +157,8 @@ void record_worker::write_summary(textio::run_context& run, int nmods) {
         for (int m = 0; m < nmods; ++m) {
             for (int g = 0; g < app::kReplicates; ++g)
                 work_[g] = rows_[static_cast<std::size_t>(g * nmods + m)].value[s];
-            app::percentiles p = select_percentiles(selector_, work_, app::kReplicates);
-            results_[m][3 * s] = p.median;
-            results_[m][3 * s + 1] = p.p05;
-            results_[m][3 * s + 2] = p.p95;
+            app::store_percentiles(results_[m], s,
+                                   select_percentiles(selector_, work_, app::kReplicates));
         }
     }
     app::write_summary_file(run, nmods, iyr, results_);
@@ -183,25 +174,18 @@ record_outcome record_worker::summarise(std::int32_t record, block_source& sourc
     try {
         extract(record, source, nmods);
         outcome.models = nmods;
-        if (nmods == 0) {
-            fail("No model rows were found for record " + std::to_string(record), app::kTableUnit,
-                 files_.list.nfiles == 0 ? app::hint_empty_list(app::list_file_name(files_.list))
-                                         : app::hint_no_models(record));
-        }
+        if (nmods == 0) app::fail_no_models(files_.list, record);
         app::group_step_check check(files_.list, record, blocks_, nmods);
         for (const block_row& r : rows_)
             check.take(r.mod);
         if (first_too_wide_.found) {
-            const too_wide& w = first_too_wide_;
-            fail(kIllegal, app::kTableUnit,
-                 app::hint_value_too_wide(
-                     record, app::run_file_name(files_.list, w.file), w.line,
-                     app::kStatisticNames[static_cast<std::size_t>(w.statistic)], w.value));
+            app::fail_read(failure_cause::illegal_character, app::kTableUnit,
+                           app::too_wide_hint(files_.list, record, first_too_wide_));
         }
         const int groups = static_cast<int>(rows_.size() / static_cast<std::size_t>(nmods));
         if (groups < app::kReplicates) {
-            fail(kEndOfFile, app::kWorkUnit,
-                 app::hint_too_few_groups(record, groups, app::kReplicates));
+            app::fail_read(failure_cause::end_of_file, app::kWorkUnit,
+                           app::hint_too_few_groups(record, groups, app::kReplicates));
         }
         textio::run_context run(textio::console_streams{-1, -1, -1}, folder);
         if (tables) write_tables(run, nmods, groups);

@@ -67,14 +67,6 @@ class record_worker {
     record_outcome summarise(std::int32_t record, block_source& source, int folder, bool tables);
 
   private:
-    struct too_wide {
-        bool found = false;
-        int file = 0;
-        std::int64_t line = 0;
-        int statistic = 0;
-        float value = 0.0f;
-    };
-
     void extract(std::int32_t record, block_source& source, int& nmods);
     void read_block(int file, std::int32_t record, const record_block& block, int& nmods,
                     bool& reached_end);
@@ -84,7 +76,7 @@ class record_worker {
     const study_files& files_;
     std::vector<block_row> rows_;
     app::block_rows blocks_;  // where each file's rows start, for the group check's hint
-    too_wide first_too_wide_;
+    app::value_too_wide first_too_wide_;
     std::string record_text_;
     float work_[app::kMaxRows];
     rank_selector selector_;

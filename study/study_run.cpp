@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/exit_status.hpp"
 #include "app/hints.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
@@ -43,15 +44,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPrefix = "calver_study: ";
+constexpr std::string_view kProgram = "calver_study";
 
 // Why the study cannot run at all; it ends with status 2 and nothing written.
 struct study_refusal {
     std::string message;
 };
 
+// One line to the user, "calver_study: text".
+void tell(const std::string& text) {
+    std::cerr << app::program_message(kProgram, text);
+}
+
+// The same, and the status the run ends with.
 int say(const std::string& text, int status) {
-    std::cerr << kPrefix << text << "\n";
+    tell(text);
     return status;
 }
 
@@ -156,9 +163,7 @@ bool table_name_for(const std::string& list_file, std::string& name) {
     app::name_buffer list, table;
     list.assign(slash == std::string::npos ? list_file : list_file.substr(slash + 1));
     if (!app::derive_table_name(list, table)) return false;
-    std::string_view text = table.trimmed();
-    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-    name.assign(text);
+    name.assign(textio::trim_blanks(table.view()));
     return !name.empty();
 }
 
@@ -419,7 +424,7 @@ record_end summarise_one(record_worker& worker, block_source& source, study_dir&
         }
         failure = {outcome.models, outcome.message};
     } catch (const std::exception& e) {
-        failure = {-1, std::string(kPrefix) + e.what()};
+        failure = {-1, std::string(kProgram) + ": " + e.what()};
     }
     if (!temporary.empty()) dir.discard(temporary);
     return record_end::failed;
@@ -494,14 +499,16 @@ study_settings settings_for(const study_options& options, const study_dir& dir,
 int collect_study(const study_options& options) {
     const std::string& folder = options.folder;
     std::error_code error;
-    if (!fs::is_directory(folder, error)) return say(folder + " is not a study folder", 2);
+    if (!fs::is_directory(folder, error))
+        return say(folder + " is not a study folder", app::kExitBadInput);
     descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return say("cannot open " + folder + ": " + std::strerror(errno), 2);
+    if (fd.get() < 0)
+        return say("cannot open " + folder + ": " + std::strerror(errno), app::kExitBadInput);
     std::string why;
     const auto manifest = read_manifest(fd.get(), why);
     if (!manifest) {
         if (why.empty()) why = "it has no " + std::string(kManifestName);
-        return say(folder + " is not a study folder: " + why, 2);
+        return say(folder + " is not a study folder: " + why, app::kExitBadInput);
     }
     try {
         study_dir dir(folder);
@@ -522,16 +529,15 @@ int collect_study(const study_options& options) {
         const study_settings settings = settings_for(options, dir, coordinates);
         const status_counts counts =
             write_study_files(dir, held, settings, {manifest->list_file, options.command});
-        say("records: " + std::to_string(counts.ok) + " ok, " + std::to_string(counts.failed) +
-                " failed, " + std::to_string(counts.missing) + " missing" +
-                (all_known ? "" : ", and those of the run files not read to their end yet") +
-                "; see " + folder + "/study_status.csv",
-            0);
-        return counts.complete() && all_known ? 0 : 1;
+        tell("records: " + std::to_string(counts.ok) + " ok, " + std::to_string(counts.failed) +
+             " failed, " + std::to_string(counts.missing) + " missing" +
+             (all_known ? "" : ", and those of the run files not read to their end yet") +
+             "; see " + folder + "/study_status.csv");
+        return counts.complete() && all_known ? app::kExitSuccess : app::kExitIncomplete;
     } catch (const study_refusal& refusal) {
-        return say(refusal.message, 2);
+        return say(refusal.message, app::kExitBadInput);
     } catch (const std::exception& e) {
-        return say(e.what(), 2);
+        return say(e.what(), app::kExitBadInput);
     }
 }
 
@@ -566,7 +572,7 @@ class study_run {
         return say((indexed_ ? kept + " was up to date: " : kept + ": ") +
                        std::to_string(inputs_.manifest.records.size()) + " records in " +
                        std::to_string(inputs_.distinct.size()) + " run files",
-                   0);
+                   app::kExitSuccess);
     }
 
   private:
@@ -576,7 +582,7 @@ class study_run {
     int stopped_line(const std::string& what) const {
         return say(std::string("stopped by ") + signal_name(options_.stop_signal->load()) + " " +
                        what + "; the same command goes on where it stopped",
-                   128 + options_.stop_signal->load());
+                   app::exit_status_for_signal(options_.stop_signal->load()));
     }
 
     // The inputs read and checked; with a kept index of them, the folder
@@ -606,7 +612,7 @@ class study_run {
                 dir_ = open_study(options_, inputs_.manifest, state_);
             }
         } catch (const study_refusal& refusal) {
-            return say(refusal.message, 2);
+            return say(refusal.message, app::kExitBadInput);
         }
         files_.list = *inputs_.list;
         files_.table_name = inputs_.table_name;
@@ -708,16 +714,16 @@ class study_run {
         try {
             check_pass(inputs_, stream.ends(), stream.read_errors());
         } catch (const study_refusal& refusal) {
-            return say(refusal.message, 2);
+            return say(refusal.message, app::kExitBadInput);
         }
-        if (refused_) return say(refused_->message, 2);
+        if (refused_) return say(refused_->message, app::kExitBadInput);
         whole_pass_ = std::all_of(stream.ends().begin(), stream.ends().end(),
                                   [](scan_end end) { return end == scan_end::whole; });
         held_ = held_records(inputs_.indexes);
         if (!whole_pass_) return std::nullopt;  // stopped: what it met so far
 
         inputs_.manifest.records.assign(held_.begin(), held_.end());
-        if (!open_folder()) return say(refused_->message, 2);
+        if (!open_folder()) return say(refused_->message, app::kExitBadInput);
         try {
             // The record of the inputs now names every record they hold; it
             // keeps the options of the run that made the study. One that
@@ -731,20 +737,20 @@ class study_run {
                                true);
             }
         } catch (const std::exception& e) {
-            return say(e.what(), 2);
+            return say(e.what(), app::kExitBadInput);
         }
         if (files_unchanged()) {
             try {
                 keep_index(*dir_, inputs_);
             } catch (const std::exception& e) {
-                if (index_only) return say(e.what(), 2);
+                if (index_only) return say(e.what(), app::kExitBadInput);
                 // Without the index a later run reads all the files again; no more.
             }
         }
         try {
             coordinates_ = coordinates_for(options_, std::move(given_), inputs_.manifest.records);
         } catch (const study_refusal& refusal) {
-            return say(refusal.message, 2);
+            return say(refusal.message, app::kExitBadInput);
         }
         if (!index_only) summarise_from_index();
         return std::nullopt;
@@ -811,10 +817,10 @@ class study_run {
         // records) are not needed for the rest, nor in the netCDF writer's
         // process, which starts as a copy of this one.
         std::vector<file_index>().swap(inputs_.indexes);
-        if (refused_) return say(refused_->message, 2);
+        if (refused_) return say(refused_->message, app::kExitBadInput);
         if (!dir_) {
             if (stopped()) return stopped_line("before writing anything");
-            if (!open_folder()) return say(refused_->message, 2);
+            if (!open_folder()) return say(refused_->message, app::kExitBadInput);
         }
         if (!whole_pass_) {
             // Stopped during the pass: it wrote nothing, or the records it
@@ -839,9 +845,9 @@ class study_run {
         } catch (const study_refusal& refusal) {
             // A pass cut short may not know every place yet: the run that
             // finishes it writes the study files.
-            if (whole_pass_) return say(refusal.message, 2);
+            if (whole_pass_) return say(refusal.message, app::kExitBadInput);
         } catch (const std::exception& e) {
-            return say(e.what(), 2);
+            return say(e.what(), app::kExitBadInput);
         }
 
         const std::vector<std::int32_t> selected = options_.records.records(held_);
@@ -868,10 +874,11 @@ class study_run {
                 (all_known_ ? "" : ", more in the part of the run files not read yet"));
         }
 
-        int status = outcome.failed == 0 && outcome.left == 0 ? 0 : 1;
+        int status =
+            outcome.failed == 0 && outcome.left == 0 ? app::kExitSuccess : app::kExitIncomplete;
         if (options_.plots && !dir_->completed_records().empty() && !draw_study_figures(settings))
-            status = 1;
-        say(counts_text(outcome) + "; see " + dir_->path() + "/study_status.csv", 0);
+            status = app::kExitIncomplete;
+        tell(counts_text(outcome) + "; see " + dir_->path() + "/study_status.csv");
         return status;
     }
 
@@ -896,9 +903,8 @@ class study_run {
                 pass_on(plot.message);
                 continue;
             }
-            say(what + ": " +
-                    (plot.message.empty() ? std::string("calver_plot was stopped") : plot.message),
-                0);
+            tell(what + ": " +
+                 (plot.message.empty() ? std::string("calver_plot was stopped") : plot.message));
             drawn = false;
         }
         return drawn;

@@ -1,6 +1,7 @@
 #include "study/summary_values.hpp"
 
 #include "study/detail/plain_text.hpp"
+#include "textio/text_buffer.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,13 +11,6 @@
 
 namespace calver::study {
 namespace {
-
-std::string trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 // The float nearest the printed decimal, as any reader of the text gets it.
 float value_of(const std::string& text) {
@@ -36,14 +30,15 @@ std::vector<model_summary> parse_summary(const std::string& summary) {
     std::getline(lines, line);  // the header
     while (std::getline(lines, line)) {
         model_summary model;
-        model.year = trimmed(std::string_view(line).substr(0, app::kSummaryYearWidth));
+        model.year = std::string(
+            textio::trim_blanks(std::string_view(line).substr(0, app::kSummaryYearWidth)));
         model.first_year = detail::whole_int32(model.year);
         for (std::size_t k = 0; k < app::kSummaryValues; ++k) {
             const std::size_t at = app::kSummaryYearWidth + app::kSummaryValueWidth * k;
-            model.text[k] =
-                at < line.size()
-                    ? trimmed(std::string_view(line).substr(at, app::kSummaryValueWidth))
-                    : std::string();
+            model.text[k] = at < line.size()
+                                ? std::string(textio::trim_blanks(
+                                      std::string_view(line).substr(at, app::kSummaryValueWidth)))
+                                : std::string();
             model.value[k] = value_of(model.text[k]);
         }
         models.push_back(std::move(model));

@@ -11,8 +11,6 @@
 namespace calver::textio {
 namespace {
 
-constexpr std::string_view kIllegal = "Illegal character in numeric input";
-
 [[noreturn]] void mismatch(const layout_item& field, const char* value_kind) {
     (void)field;
     throw std::logic_error(std::string("layout field does not take a ") + value_kind + " value");
@@ -164,7 +162,7 @@ bool input_statement::next_record() {
     position_ = 0;
     if (run_ == nullptr) {
         // An internal record has one record only.
-        io_failure("Attempt to read past end of file", "READ", unit_);
+        io_failure(failure_cause::end_of_file, "READ", unit_);
     }
     if (!read_record(*run_, unit_, record_, end_of_file_exit_)) {
         at_end_ = true;
@@ -236,7 +234,8 @@ bool input_statement::read(std::int32_t& target) {
     const layout_item* field = nullptr;
     if (at_end_ || !next_field(field)) return false;
     if (field->kind != item_kind::integer_field) mismatch(*field, "integer");
-    if (!parse_integer_field(take(field->width, true), target)) io_failure(kIllegal, "READ", unit_);
+    if (!parse_integer_field(take(field->width, true), target))
+        io_failure(failure_cause::illegal_character, "READ", unit_);
     return true;
 }
 
@@ -245,7 +244,7 @@ bool input_statement::read(float& target) {
     if (at_end_ || !next_field(field)) return false;
     if (field->kind != item_kind::real_field) mismatch(*field, "real");
     if (!parse_real_field(take(field->width, true), field->decimals, target)) {
-        io_failure(kIllegal, "READ", unit_);
+        io_failure(failure_cause::illegal_character, "READ", unit_);
     }
     return true;
 }
@@ -296,7 +295,7 @@ void read_free_integer(run_context& run, int unit, std::int32_t& target) {
             case free_integer_scan::keep_target:
                 return;
             case free_integer_scan::illegal:
-                io_failure(kIllegal, "READ", unit);
+                io_failure(failure_cause::illegal_character, "READ", unit);
             case free_integer_scan::blank_record:
                 break;
         }

@@ -15,6 +15,14 @@
 
 namespace calver::textio {
 
+// `text` without the blanks at either end: how a name or a field typed in
+// fixed columns is meant.
+constexpr std::string_view trim_blanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // A writable view of a text target: `chars` of `length` characters, and where
 // present the owner's record of how far they may differ from blanks.
 struct text_ref {

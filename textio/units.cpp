@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "textio/detail/console.hpp"
-#include "textio/detail/record_reader.hpp"
 #include "textio/detail/run_data.hpp"
+#include "textio/line_reader.hpp"
 #include "textio/run_end.hpp"
+#include "textio/text_buffer.hpp"
 
 namespace calver::textio {
 namespace {
@@ -21,14 +22,6 @@ namespace {
 constexpr std::size_t kOutputBlock = 8192;
 
 using detail::file_unit;
-using detail::record_reader;
-
-std::string_view trim(std::string_view s) {
-    auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
 
 std::string_view trim_trailing(std::string_view s) {
     auto last = s.find_last_not_of(' ');
@@ -42,7 +35,7 @@ file_unit* find(const run_context& run, int unit) {
 
 file_unit& connected(run_context& run, int unit, std::string_view operation) {
     file_unit* u = find(run, unit);
-    if (u == nullptr) io_failure("Unit not connected", operation, unit);
+    if (u == nullptr) io_failure(failure_cause::not_connected, operation, unit);
     return *u;
 }
 
@@ -124,7 +117,7 @@ bool fail_open(int unit, bool error_exit, open_error* error, int error_number,
                std::string_view message, std::string_view detail) {
     if (!error_exit) {
         if (error_number != 0) io_system_failure(error_number, "OPEN", unit, detail);
-        io_failure(message, "OPEN", unit);
+        io_failure(failure_cause::open_refused, message, "OPEN", unit);
     }
     if (error != nullptr) {
         error->error_number = error_number;
@@ -163,22 +156,22 @@ raw_result next_raw(run_context& run, int unit, std::string_view& raw, bool end_
         if (detail::console_read(run.data().console, raw, err)) return raw_result::record;
         if (err != 0) io_system_failure(err, "READ", unit);
         if (end_of_file_exit) return raw_result::end_of_file;
-        io_failure("Attempt to read past end of file", "READ", unit);
+        io_failure(failure_cause::end_of_file, "READ", unit);
     }
     file_unit& u = connected(run, unit, "READ");
     flush_or_fail(u, "READ", unit);
     switch (u.reader.next(raw)) {
-        case record_reader::status::record:
+        case line_reader::status::record:
             ++u.records;
             return raw_result::record;
-        case record_reader::status::error:
+        case line_reader::status::error:
             io_system_failure(errno, "READ", unit);
-        case record_reader::status::end_of_file:
+        case line_reader::status::end_of_file:
             break;
     }
     u.end_of_file = true;
     if (end_of_file_exit) return raw_result::end_of_file;
-    io_failure("Attempt to read past end of file", "READ", unit);
+    io_failure(failure_cause::end_of_file, "READ", unit);
 }
 
 }  // namespace
@@ -188,7 +181,7 @@ bool open_unit(run_context& run, int unit, std::string_view name, open_status st
     if (unit < 0 || unit > kMaxUnit) {
         return fail_open(unit, error_exit, error, 0, "Bad unit number", {});
     }
-    std::string path(trim(name));
+    std::string path(trim_blanks(name));
     if (path.empty()) return fail_open(unit, error_exit, error, 0, "Bad file specification", {});
 
     if (file_unit* u = find(run, unit)) {
@@ -236,7 +229,7 @@ bool read_record(run_context& run, int unit, std::string_view& record, bool end_
         record = raw;  // the console reader has cooked it already
         return true;
     }
-    record = detail::cook_record(raw, connected(run, unit, "READ").scratch);
+    record = cook_record(raw, connected(run, unit, "READ").scratch);
     return true;
 }
 
@@ -248,7 +241,7 @@ bool read_record_prefix(run_context& run, int unit, std::size_t columns, std::st
         prefix = raw.substr(0, columns);
         return true;
     }
-    prefix = detail::cook_prefix(raw, columns, connected(run, unit, "READ").scratch);
+    prefix = cook_prefix(raw, columns, connected(run, unit, "READ").scratch);
     return true;
 }
 
@@ -266,16 +259,16 @@ void read_records_until(run_context& run, int unit, std::size_t columns,
     std::string_view raw;
     for (;;) {
         switch (u.reader.next(raw)) {
-            case record_reader::status::record:
+            case line_reader::status::record:
                 break;
-            case record_reader::status::error:
+            case line_reader::status::error:
                 io_system_failure(errno, "READ", unit);
-            case record_reader::status::end_of_file:
+            case line_reader::status::end_of_file:
                 u.end_of_file = true;
-                io_failure("Attempt to read past end of file", "READ", unit);
+                io_failure(failure_cause::end_of_file, "READ", unit);
         }
         ++u.records;
-        if (found(detail::cook_prefix(raw, columns, u.scratch), context)) return;
+        if (found(cook_prefix(raw, columns, u.scratch), context)) return;
     }
 }
 
@@ -285,7 +278,7 @@ void write_record(run_context& run, int unit, std::string_view chars, bool line_
         return;
     }
     file_unit& u = connected(run, unit, "WRITE");
-    if (!u.writable) io_failure("File not open for write", "WRITE", unit);
+    if (!u.writable) io_failure(failure_cause::not_writable, "WRITE", unit);
     if (u.block.empty()) u.block_start = u.reader.position();
     auto put = [&](const char* data, std::size_t size) {
         while (size > 0) {
@@ -379,9 +372,9 @@ bool names_same_file(const run_context& run, std::string_view a, std::string_vie
     struct stat sa {
     }, sb{};
     const int folder = run.data().folder;
-    return ::fstatat(folder, std::string(trim(a)).c_str(), &sa, 0) == 0 &&
-           ::fstatat(folder, std::string(trim(b)).c_str(), &sb, 0) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::fstatat(folder, std::string(trim_blanks(a)).c_str(), &sa, 0) == 0 &&
+           ::fstatat(folder, std::string(trim_blanks(b)).c_str(), &sb, 0) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string folder_path(const run_context& run) {

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/exit_status.hpp"
+#include "app/failures.hpp"
 #include "app/phases.hpp"
 #include "run_files.hpp"
 #include "support/run_program.hpp"
@@ -56,7 +58,8 @@ transcript run_in_process(const std::string& folder, const std::string& console_
             calver::app::run(context, *storage);
             t.status = 0;
         } catch (const calver::textio::run_failure& failure) {
-            t.status = calver::textio::finish_failed_run(context, failure);
+            calver::textio::finish_failed_run(context, failure, calver::app::kRunTimeErrorHeader);
+            t.status = calver::app::kExitRunFailed;
         }
     }
     for (int fd : {in, out, err, dir})

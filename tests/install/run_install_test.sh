@@ -6,7 +6,7 @@
 # that no internal header (a detail/ folder) is installed and that the program
 # is installed. Extra arguments go to the configuration of the project, e.g.
 #
-#   bash tests/install/run_install_test.sh -DCALVER_STRICT_WARNINGS=ON
+#   bash tests/install/run_install_test.sh -DCALVER_WARNINGS=ON -DCALVER_WERROR=ON
 set -euo pipefail
 
 root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/../.." && pwd)"

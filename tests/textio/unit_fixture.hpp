@@ -45,6 +45,9 @@ class UnitTest : public ::testing::Test {
     run_context run;
 };
 
+// The header these tests give the failures of their own runs.
+inline constexpr std::string_view kOwnHeader = "calver_summary run-time error";
+
 // The three lines of the failure that `operation` raises; the test fails when
 // it raises none.
 template <class Operation>
@@ -52,7 +55,7 @@ std::string failure_of(Operation&& operation) {
     try {
         operation();
     } catch (const run_failure& failure) {
-        return failure.lines();
+        return failure.lines(kOwnHeader);
     }
     ADD_FAILURE() << "no failure was raised";
     return {};

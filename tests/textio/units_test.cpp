@@ -215,9 +215,9 @@ TEST_F(UnitsFailure, FinishedFailureKeepsEveryCompletedRecord) {
         try {
             output_statement statement(console_run, 8, whole_line);
             statement << std::string_view("being built");
-            io_failure("boom", "WRITE", 8);
+            io_failure(failure_cause::program, "boom", "WRITE", 8);
         } catch (const run_failure& failure) {
-            EXPECT_EQ(finish_failed_run(console_run, failure), 255);
+            finish_failed_run(console_run, failure, kOwnHeader);
         }
         EXPECT_FALSE(unit_is_connected(console_run, 8));
     }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "textio/detail/record_reader.hpp"
+#include "textio/line_reader.hpp"
 #include "textio/detail/run_data.hpp"
 
 namespace calver::textio::detail {
@@ -54,14 +54,14 @@ bool console_read(console_state& s, std::string_view& line, int& error_number) {
     std::string_view raw;
     error_number = 0;
     switch (s.reader.next(raw)) {
-        case record_reader::status::record:
+        case line_reader::status::record:
             line = cook_record(raw, s.scratch);
             s.at_line_start = true;
             return true;
-        case record_reader::status::error:
+        case line_reader::status::error:
             error_number = errno;
             return false;
-        case record_reader::status::end_of_file:
+        case line_reader::status::end_of_file:
             return false;
     }
     return false;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/detail/record_reader.hpp"
+#include "textio/line_reader.hpp"
 #include "textio/units.hpp"
 
 namespace calver::textio::detail {
@@ -25,7 +25,7 @@ struct file_unit {
     bool truncate_on_write = true;
     std::vector<char> block;  // pending output, written at block_start
     std::int64_t block_start = 0;
-    record_reader reader;  // owns the logical position of the unit
+    line_reader reader;  // owns the logical position of the unit
     std::string scratch;
 };
 
@@ -36,7 +36,7 @@ struct console_state {
     std::string pending;  // the current output statement's records
     bool at_line_start = true;
     bool reader_attached = false;
-    record_reader reader;
+    line_reader reader;
     std::string scratch;
 };
 

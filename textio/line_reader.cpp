@@ -1,13 +1,13 @@
-#include "textio/detail/record_reader.hpp"
+#include "textio/line_reader.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace calver::textio::detail {
+namespace calver::textio {
 
-void record_reader::attach(int fd, bool seekable, std::int64_t position) {
+void line_reader::attach(int fd, bool seekable, std::int64_t position) {
     fd_ = fd;
     seekable_ = seekable;
     if (!buffer_) {
@@ -17,19 +17,19 @@ void record_reader::attach(int fd, bool seekable, std::int64_t position) {
     seek(position);
 }
 
-void record_reader::detach() {
+void line_reader::detach() {
     fd_ = -1;
     begin_ = end_ = 0;
     eof_ = false;
 }
 
-void record_reader::seek(std::int64_t position) {
+void line_reader::seek(std::int64_t position) {
     position_ = position;
     begin_ = end_ = 0;
     eof_ = false;
 }
 
-bool record_reader::fill() {
+bool line_reader::fill() {
     // Keep the partial record, drop what was consumed, grow for very long lines.
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
@@ -57,7 +57,7 @@ bool record_reader::fill() {
     }
 }
 
-record_reader::status record_reader::next_refilling(std::string_view& raw) {
+line_reader::status line_reader::next_refilling(std::string_view& raw) {
     std::size_t searched = begin_;
     for (;;) {
         const void* lf = std::memchr(buffer_.get() + searched, '\n', end_ - searched);
@@ -115,4 +115,4 @@ std::string_view cook_record(std::string_view raw, std::string& scratch) {
     return cook_prefix(raw, std::string::npos, scratch);
 }
 
-}  // namespace calver::textio::detail
+}  // namespace calver::textio

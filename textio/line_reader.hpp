@@ -1,9 +1,12 @@
 #pragma once
-// Splits a byte stream into records (lines), reading the file in large blocks.
+// Splits a byte stream into records (lines), reading the file in large blocks:
+// the reader under every unit of the text layer, and public for programs that
+// scan whole files themselves and must see the same lines.
 //
 // next() hands out the raw bytes of a record without copying them; cooking a
 // record (dropping carriage returns, expanding tabs) is a separate step, so that a
 // caller that needs only the first few columns of a line never touches the rest.
+// A cooked record is the text every statement of the layer reads.
 
 #include <cstdint>
 #include <cstring>
@@ -11,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-namespace calver::textio::detail {
+namespace calver::textio {
 
-class record_reader {
+class line_reader {
   public:
     static constexpr std::size_t kBlockSize = 1 << 20;
 
@@ -69,4 +72,4 @@ std::string_view cook_record(std::string_view raw, std::string& scratch);
 // cooking only as much of `raw` as those columns need.
 std::string_view cook_prefix(std::string_view raw, std::size_t columns, std::string& scratch);
 
-}  // namespace calver::textio::detail
+}  // namespace calver::textio

@@ -1,0 +1,69 @@
+#include "app/run_file_line.hpp"
+
+#include "app/table_rows.hpp"
+#include "textio/fields.hpp"
+#include "textio/fixed_columns.hpp"
+#include "textio/layout.hpp"
+#include "textio/real_field.hpp"
+#include "textio/run_end.hpp"
+#include "textio/statements.hpp"
+#include "textio/thousandths.hpp"
+
+namespace calver::app {
+namespace {
+
+const textio::layout kRunFileLine("(i6,t29,i3,i6,t127,f7.3,f8.3,2f7.3,2f8.3)");
+
+}  // namespace
+
+bool read_run_file_line(std::string_view line, run_file_fields& f, statistic_reading reading) {
+    if (!textio::comma_free(line, kRunFileColumns)) {
+        // The layout's only failure on a line of one record is a field that
+        // does not convert.
+        try {
+            textio::read_layout_internal(line, kRunFileLine, f.gpt, f.mod, f.ifyr, f.value[0],
+                                         f.value[1], f.value[2], f.value[3], f.value[4],
+                                         f.value[5]);
+        } catch (const textio::run_failure&) {
+            return false;
+        }
+        for (bool& exact : f.exact)
+            exact = false;
+        return true;
+    }
+    if (!textio::parse_integer_field(textio::column_field(line, 0, kRecordColumns), f.gpt) ||
+        !textio::parse_integer_field(textio::column_field(line, 28, 3), f.mod) ||
+        !textio::parse_integer_field(textio::column_field(line, 31, 6), f.ifyr)) {
+        return false;
+    }
+    for (int s = 0; s < kStatistics; ++s) {
+        const std::string_view text =
+            textio::column_field(line, kRunFileStatisticColumn[s], kRunFileStatisticWidth[s]);
+        f.exact[s] = reading == statistic_reading::thousandths_where_exact &&
+                     textio::read_thousandths(text, f.thousandths[s]) &&
+                     fits_table(f.thousandths[s]);
+        if (!f.exact[s] && !textio::parse_real_field(text, 3, f.value[s])) return false;
+    }
+    return true;
+}
+
+block_line read_block_line(std::string_view line, std::int32_t record, run_file_fields& fields,
+                           statistic_reading reading) {
+    if (!read_run_file_line(line, fields, reading)) return block_line::illegal;
+    if (fields.gpt != record) return block_line::next_record;
+    if (fields.mod > kMaxModels) return block_line::model_above_limit;
+    return block_line::row;
+}
+
+int first_too_wide_statistic(const run_file_fields& fields) {
+    for (int s = 0; s < kStatistics; ++s) {
+        if (!fields.exact[s] && !shows_in_table(fields.value[s])) return s;
+    }
+    return -1;
+}
+
+bool read_record_number(std::string_view line, std::int32_t& gpt) {
+    return textio::parse_integer_columns(line, kRecordColumns, gpt);
+}
+
+}  // namespace calver::app
