@@ -10,6 +10,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "study/descriptor.hpp"
 #include "study/json_text.hpp"
 
 namespace calver::study {
@@ -174,25 +175,16 @@ std::string input_difference(const study_manifest& made_from, const study_manife
 
 std::optional<study_manifest> read_manifest(int folder, std::string& error) {
     error.clear();
-    int fd = ::openat(folder, kManifestName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const descriptor file(::openat(folder, kManifestName, O_RDONLY | O_CLOEXEC));
+    if (!file.is_open()) {
         if (errno != ENOENT) error = std::strerror(errno);
         return std::nullopt;
     }
     std::string text;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
+    if (!read_whole(file.get(), text)) {
+        error = std::strerror(errno);
+        return std::nullopt;
     }
-    ::close(fd);
     auto manifest = parse_manifest(text);
     if (!manifest) error = "it is not a record of a study's inputs";
     return manifest;
@@ -207,20 +199,9 @@ bool write_manifest(int folder, const std::string& temporary, const study_manife
         throw std::runtime_error(std::string(what) + " " + kManifestName + ": " +
                                  std::strerror(error));
     };
-    int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fail("cannot write");
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            ::close(fd);
-            fail("cannot write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) fail("cannot write");
+    descriptor file(
+        ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.is_open() || !write_whole(file.get(), text) || !file.close()) fail("cannot write");
     if (replace) {
         if (::renameat(folder, temporary.c_str(), folder, kManifestName) != 0)
             fail("cannot replace");

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "study/descriptor.hpp"
+
 extern char** environ;
 
 namespace calver::study {
@@ -47,11 +49,13 @@ plot_outcome run_plotter(const std::string& plotter, const std::vector<std::stri
     if (::pipe2(err, O_CLOEXEC) != 0)
         return {plot_outcome::end::failed,
                 std::string("cannot run calver_plot: ") + std::strerror(errno)};
+    const descriptor said_end(err[0]);
+    descriptor error_end(err[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, error_end.get(), STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -60,16 +64,15 @@ plot_outcome run_plotter(const std::string& plotter, const std::vector<std::stri
     int spawned = ::posix_spawn(&pid, plotter.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(err[1]);
+    error_end.close();  // so that the read below ends when calver_plot does
     std::string said;
     char chunk[4096];
     for (;;) {
-        ssize_t n = ::read(err[0], chunk, sizeof chunk);
+        ssize_t n = ::read(said_end.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         if (said.size() < 4096) said.append(chunk, static_cast<std::size_t>(n));
     }
-    ::close(err[0]);
     if (spawned != 0)
         return {plot_outcome::end::failed,
                 std::string("cannot run calver_plot: ") + std::strerror(spawned)};

@@ -57,21 +57,6 @@ std::string read_text(const fs::path& path) {
     return text.str();
 }
 
-// Writes all of `text`, however the system splits it.
-bool write_whole(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = EIO;
-        if (n <= 0) return false;
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool process_gone(long pid) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
@@ -82,17 +67,13 @@ study_dir::study_dir(std::string path) : path_(std::move(path)) {
     std::error_code error;
     fs::create_directories(path_, error);
     if (error) throw std::runtime_error("cannot create " + path_ + ": " + error.message());
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) system_error("cannot open " + path_, errno);
+    folder_ = study::descriptor(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.is_open()) system_error("cannot open " + path_, errno);
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     host_ = host;
     for (char& c : host_)
         if (c == '.' || c == '/') c = '_';
-}
-
-study_dir::~study_dir() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string study_dir::temporary_name(const std::string& what) const {
@@ -123,7 +104,7 @@ bool study_dir::complete(std::int32_t record, bool tables, const std::string& ta
     const std::string folder = record_folder(record) + "/";
     auto present = [&](std::string_view name) {
         struct stat st {};
-        return ::fstatat(fd_, (folder + std::string(name)).c_str(), &st, 0) == 0 &&
+        return ::fstatat(descriptor(), (folder + std::string(name)).c_str(), &st, 0) == 0 &&
                S_ISREG(st.st_mode);
     };
     if (!present(app::kSummaryName)) return false;
@@ -139,17 +120,19 @@ std::string study_dir::make_temporary(std::int32_t record) {
     std::string name = temporary_name(record_folder(record));
     std::error_code ignored;
     fs::remove_all(fs::path(path_) / name, ignored);  // left by a run of the same pid
-    if (::mkdirat(fd_, name.c_str(), 0777) != 0) system_error("cannot create " + name, errno);
+    if (::mkdirat(descriptor(), name.c_str(), 0777) != 0)
+        system_error("cannot create " + name, errno);
     return name;
 }
 
 void study_dir::publish(const std::string& temporary, std::int32_t record) {
     const std::string target = record_folder(record);
-    if (::renameat(fd_, temporary.c_str(), fd_, target.c_str()) != 0) {
+    if (::renameat(descriptor(), temporary.c_str(), descriptor(), target.c_str()) != 0) {
         if (errno != EEXIST && errno != ENOTEMPTY)
             system_error("cannot rename " + temporary, errno);
         // A record redone: swap the new folder in whole, then drop the old one.
-        if (::renameat2(fd_, temporary.c_str(), fd_, target.c_str(), RENAME_EXCHANGE) != 0) {
+        if (::renameat2(descriptor(), temporary.c_str(), descriptor(), target.c_str(),
+                        RENAME_EXCHANGE) != 0) {
             system_error("cannot replace " + target, errno);
         }
         discard(temporary);
@@ -158,10 +141,10 @@ void study_dir::publish(const std::string& temporary, std::int32_t record) {
 }
 
 void study_dir::forget_failure(std::int32_t record) {
-    if (::unlinkat(fd_, (std::string(kFailedFolder) + "/" + std::to_string(record)).c_str(), 0) ==
-        0) {
+    if (::unlinkat(descriptor(),
+                   (std::string(kFailedFolder) + "/" + std::to_string(record)).c_str(), 0) == 0) {
         // The folder goes with its last entry: a study without failures has none.
-        ::unlinkat(fd_, kFailedFolder, AT_REMOVEDIR);
+        ::unlinkat(descriptor(), kFailedFolder, AT_REMOVEDIR);
     }
 }
 
@@ -173,17 +156,18 @@ void study_dir::discard(const std::string& temporary) {
 bool study_dir::keep_failure(std::int32_t record, const failed_record& failure) {
     std::error_code ignored;
     fs::remove_all(fs::path(path_) / record_folder(record), ignored);
-    if (::mkdirat(fd_, kFailedFolder, 0777) != 0 && errno != EEXIST) return false;
+    if (::mkdirat(descriptor(), kFailedFolder, 0777) != 0 && errno != EEXIST) return false;
     std::string contents = std::to_string(failure.models) + "\n" + failure.message + "\n";
     const std::string folder = std::string(kFailedFolder) + "/";
     const std::string temporary = folder + temporary_name(std::to_string(record));
-    int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool written = write_whole(fd, contents);
-    written = ::close(fd) == 0 && written;
-    if (!written ||
-        ::renameat(fd_, temporary.c_str(), fd_, (folder + std::to_string(record)).c_str()) != 0) {
-        ::unlinkat(fd_, temporary.c_str(), 0);
+    study::descriptor file(
+        ::openat(descriptor(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.is_open()) return false;
+    bool written = write_whole(file.get(), contents);
+    written = file.close() && written;
+    if (!written || ::renameat(descriptor(), temporary.c_str(), descriptor(),
+                               (folder + std::to_string(record)).c_str()) != 0) {
+        ::unlinkat(descriptor(), temporary.c_str(), 0);
         return false;
     }
     return true;
@@ -248,24 +232,23 @@ std::map<std::int32_t, failed_record> study_dir::failures() const {
 
 study_dir::replacement::replacement(study_dir& dir, const std::string& name)
     : dir_(dir), name_(name), temporary_(dir.temporary_name(name)) {
-    fd_ = ::openat(dir_.fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) system_error("cannot write " + name_, errno);
+    file_ = study::descriptor(::openat(dir_.descriptor(), temporary_.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file_.is_open()) system_error("cannot write " + name_, errno);
 }
 
 study_dir::replacement::~replacement() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!done_) ::unlinkat(dir_.fd_, temporary_.c_str(), 0);
+    file_.close();
+    if (!done_) ::unlinkat(dir_.descriptor(), temporary_.c_str(), 0);
 }
 
 void study_dir::replacement::put(const std::string& text) {
-    if (!write_whole(fd_, text)) system_error("cannot write " + name_, errno);
+    if (!write_whole(file_.get(), text)) system_error("cannot write " + name_, errno);
 }
 
 void study_dir::replacement::commit() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) system_error("cannot write " + name_, errno);
-    if (::renameat(dir_.fd_, temporary_.c_str(), dir_.fd_, name_.c_str()) != 0) {
+    if (!file_.close()) system_error("cannot write " + name_, errno);
+    if (::renameat(dir_.descriptor(), temporary_.c_str(), dir_.descriptor(), name_.c_str()) != 0) {
         system_error("cannot replace " + name_, errno);
     }
     done_ = true;

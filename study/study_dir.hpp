@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "study/coordinates.hpp"
+#include "study/descriptor.hpp"
 #include "study/skill_through_time.hpp"
 
 namespace calver::study {
@@ -30,12 +31,11 @@ class study_dir {
     // Opens the folder, creating it (and its parents) when missing. Throws
     // std::runtime_error with the system's reason when that fails.
     explicit study_dir(std::string path);
-    ~study_dir();
     study_dir(const study_dir&) = delete;
     study_dir& operator=(const study_dir&) = delete;
 
     const std::string& path() const { return path_; }
-    int descriptor() const { return fd_; }
+    int descriptor() const { return folder_.get(); }
 
     // Removes what runs of this host that no longer live left behind.
     void remove_stale_entries();
@@ -93,7 +93,7 @@ class study_dir {
         study_dir& dir_;
         std::string name_;
         std::string temporary_;
-        int fd_ = -1;
+        study::descriptor file_;
         bool done_ = false;
     };
 
@@ -103,7 +103,7 @@ class study_dir {
 
   private:
     std::string path_;
-    int fd_ = -1;
+    study::descriptor folder_;
     std::string host_;
 };
 

@@ -18,6 +18,7 @@
 
 #include "app/run_state.hpp"
 #include "study/coordinates.hpp"
+#include "study/descriptor.hpp"
 #include "study/skill_through_time.hpp"
 #include "study/study_netcdf.hpp"
 #include "study/summary_values.hpp"
@@ -136,20 +137,17 @@ class netcdf_process {
         : dir_(dir), temporary_(dir.temporary_name(kNetcdfName)) {
         int pipe_ends[2];
         if (::pipe2(pipe_ends, O_CLOEXEC) != 0) cannot_start(errno);
+        descriptor read_end(pipe_ends[0]);
+        descriptor write_end(pipe_ends[1]);
         std::fflush(nullptr);
         // The child starts with every page this process holds: memory freed
         // here but kept by the allocator (the run files' indexes) would count
         // twice.
         ::malloc_trim(0);
         pid_ = ::fork();
-        if (pid_ < 0) {
-            const int error = errno;
-            ::close(pipe_ends[0]);
-            ::close(pipe_ends[1]);
-            cannot_start(error);
-        }
+        if (pid_ < 0) cannot_start(errno);
         if (pid_ == 0) {
-            ::close(pipe_ends[0]);
+            read_end.close();
             std::string message;
             try {
                 // Never destroyed: after a failed write, closing the file
@@ -162,22 +160,17 @@ class netcdf_process {
             } catch (const std::exception& e) {
                 message = e.what();
             }
-            for (std::size_t at = 0; at < message.size();) {
-                const ssize_t n = ::write(pipe_ends[1], message.data() + at, message.size() - at);
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
-            }
+            (void)write_whole(write_end.get(), message);
             ::_exit(1);
         }
-        ::close(pipe_ends[1]);
-        message_fd_ = pipe_ends[0];
+        write_end.close();
+        message_ = std::move(read_end);
     }
     ~netcdf_process() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             wait_for_child();
         }
-        if (message_fd_ >= 0) ::close(message_fd_);
         if (!done_) ::unlinkat(dir_.descriptor(), temporary_.c_str(), 0);
     }
     netcdf_process(const netcdf_process&) = delete;
@@ -185,13 +178,9 @@ class netcdf_process {
 
     // Waits for the file; throws std::runtime_error when it was not written.
     void finish() {
+        // What the child said before it ended; a read error leaves what came.
         std::string message;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(message_fd_, buffer, sizeof buffer)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            message.append(buffer, static_cast<std::size_t>(n));
-        }
+        (void)read_whole(message_.get(), message);
         const int status = wait_for_child();
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         if (message.empty()) {
@@ -221,7 +210,7 @@ class netcdf_process {
     study_dir& dir_;
     std::string temporary_;
     pid_t pid_ = -1;
-    int message_fd_ = -1;
+    descriptor message_;  // the pipe the child reports its reason through
     bool done_ = false;
 };
 

@@ -26,6 +26,7 @@
 #include "app/statistics.hpp"
 #include "study/block_stream.hpp"
 #include "study/coordinates.hpp"
+#include "study/descriptor.hpp"
 #include "study/index_file.hpp"
 #include "study/indexed_blocks.hpp"
 #include "study/manifest.hpp"
@@ -81,27 +82,6 @@ std::string hint_text(const std::string& hint) {
         text.remove_prefix(app::kHintPrefix.size());
     return std::string(text);
 }
-
-// An open descriptor, closed with its owner.
-class descriptor {
-  public:
-    descriptor() = default;
-    explicit descriptor(int fd) : fd_(fd) {}
-    ~descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    descriptor(descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    descriptor& operator=(descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    descriptor(const descriptor&) = delete;
-    descriptor& operator=(const descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_ = -1;
-};
 
 // Keeps the progress line fresh from its construction to its end.
 class progress_updates {
