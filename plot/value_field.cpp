@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "textio/text_buffer.hpp"
+
 namespace calver::plot {
 namespace {
 
@@ -21,15 +23,8 @@ bool is_digit(char c) {
 
 }  // namespace
 
-std::string_view trim_blanks(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 value_field read_value(std::string_view text) {
-    text = trim_blanks(text);
+    text = textio::trim_blanks(text);
     if (text.empty()) return {};
     if (text.find_first_not_of('*') == std::string_view::npos) {
         return {value_status::too_wide, std::numeric_limits<float>::quiet_NaN()};
@@ -66,7 +61,7 @@ value_field read_value(std::string_view text) {
 }
 
 bool read_whole_number(std::string_view text, int& number) {
-    text = trim_blanks(text);
+    text = textio::trim_blanks(text);
     if (text.empty()) return false;
     std::string_view digits = text.front() == '-' ? text.substr(1) : text;
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) return false;

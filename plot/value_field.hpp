@@ -24,9 +24,6 @@ struct value_field {
 // exponents and anything else are not values.
 value_field read_value(std::string_view text);
 
-// `text` without the blanks at either end.
-std::string_view trim_blanks(std::string_view text);
-
 // A whole number in `text` (blanks around it allowed): an optional minus sign
 // and digits, within the range of int.
 bool read_whole_number(std::string_view text, int& number);
