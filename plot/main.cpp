@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "app/command_line.hpp"
 #include "app/exit_status.hpp"
 #include "plot/plot_run.hpp"
 
@@ -58,10 +59,7 @@ int main(int argc, char** argv) {
 
     CLI::App cli(kDescription, std::string(kProgram));
     cli.footer(kFooter);
-    cli.set_version_flag("--version", "calver_plot " CALVER_VERSION, "print the version and exit");
-    cli.failure_message([](const CLI::App* self, const CLI::Error& e) {
-        return std::string(kProgram) + ": " + CLI::FailureMessage::simple(self, e);
-    });
+    app::declare_common_options(cli, kProgram);
     cli.add_option("SUMMARY_FILE", options.summary_path,
                    "a summary file (Vorlik_CalVer_Stats_Summary.txt)");
     cli.add_option("--study", options.study_folder,
@@ -112,7 +110,7 @@ int main(int argc, char** argv) {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // --help and --version end here as well, as a success.
-        return cli.exit(e) == 0 ? app::kExitSuccess : app::kExitBadInput;
+        return app::exit_status_of_parse(cli, e);
     }
 
     if (cli.count("--year") > 0) options.map_year = map_year;

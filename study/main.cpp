@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "app/command_line.hpp"
 #include "app/exit_status.hpp"
 #include "study/plotter.hpp"
 #include "study/study_run.hpp"
@@ -21,7 +22,6 @@
 namespace {
 
 using calver::app::kExitBadInput;
-using calver::app::kExitSuccess;
 using calver::app::program_message;
 
 constexpr std::string_view kProgram = "calver_study";
@@ -98,10 +98,7 @@ void declare_options(CLI::App& app, calver::study::study_options& options, typed
     std::string& years = typed.years;
     unsigned& jobs = typed.jobs;
     app.footer(kFooter);
-    app.set_version_flag("--version", "calver_study " CALVER_VERSION, "print the version and exit");
-    app.failure_message([](const CLI::App* self, const CLI::Error& e) {
-        return std::string(kProgram) + ": " + CLI::FailureMessage::simple(self, e);
-    });
+    calver::app::declare_common_options(app, kProgram);
     app.add_option("LIST_FILE", options.list_file,
                    "the list file: one run statistics file name per line, at most 32");
     app.add_option("-o,--output", options.folder, "DIR, the study folder (created when missing)");
@@ -196,7 +193,7 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? kExitSuccess : kExitBadInput;
+        return calver::app::exit_status_of_parse(app, e);
     }
 
     std::signal(SIGPIPE, SIG_IGN);
