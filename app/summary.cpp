@@ -3,6 +3,7 @@
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "app/summary_file.hpp"
+#include "app/table_rows.hpp"
 #include "numeric/sorting.hpp"
 #include "textio/fixed_columns.hpp"
 #include "textio/real_field.hpp"
@@ -79,10 +80,7 @@ void read_replicates(textio::run_context& run, const model_years& years, summary
 void summarise_statistic(textio::run_context& run, std::int32_t irec, int statistic,
                          const model_years& years, summary_workspace& w) {
     const int nreps = kReplicates;
-    name_buffer outname;
-    textio::blank(outname);
-    outname.assign(kTableNames[static_cast<std::size_t>(statistic)]);
-    textio::open_unit(run, kWorkUnit, outname.view(), textio::open_status::unknown);
+    open_statistic_table(run, statistic);
     // A table of fewer groups than replicates ends before the last row is read.
     textio::with_hint([&] { read_replicates(run, years, w); },
                       [&](const textio::run_failure& failure) {

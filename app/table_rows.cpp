@@ -2,6 +2,7 @@
 
 #include "textio/fields.hpp"
 #include "textio/real_field.hpp"
+#include "textio/units.hpp"
 
 namespace calver::app {
 
@@ -42,10 +43,9 @@ void format_year_row(const std::int32_t* years, int count, std::string& out) {
         textio::format_integer(years[j], 8, out.data() + 8 * j);
 }
 
-void format_value_row(const float* values, int count, int stride, std::string& out) {
-    out.resize(static_cast<std::size_t>(8 * count));
-    for (int j = 0; j < count; ++j)
-        textio::format_real(values[j * stride], 8, 3, out.data() + 8 * j);
+void open_statistic_table(textio::run_context& run, int statistic) {
+    textio::open_unit(run, kWorkUnit, kTableNames[static_cast<std::size_t>(statistic)],
+                      textio::open_status::unknown);
 }
 
 }  // namespace calver::app

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/statistics.hpp"
+#include "textio/real_field.hpp"
+#include "textio/run_context.hpp"
 
 namespace calver::app {
 
@@ -34,7 +36,16 @@ bool table_value(float value, float& held);
 void format_extraction_row(std::int32_t gpt, std::int32_t mod, std::int32_t ifyr,
                            const float* values, std::string& out);
 void format_year_row(const std::int32_t* years, int count, std::string& out);
-// `values[j * stride]` for j = 0 .. count-1.
-void format_value_row(const float* values, int count, int stride, std::string& out);
+// A row of a per-statistic table: `value_of(j)` for j = 0 .. count-1.
+template <class ValueOf>
+void format_value_row(int count, ValueOf&& value_of, std::string& out) {
+    out.resize(static_cast<std::size_t>(8 * count));
+    for (int j = 0; j < count; ++j)
+        textio::format_real(value_of(j), 8, 3, out.data() + 8 * j);
+}
+
+// Opens the table of `statistic` (from 0) on the work unit, replacing a
+// table of an earlier run.
+void open_statistic_table(textio::run_context& run, int statistic);
 
 }  // namespace calver::app

@@ -75,10 +75,7 @@ bool read_group(textio::run_context& run, int statistic, model_years& years, gro
 
 void write_table(textio::run_context& run, int statistic, model_years& years,
                  const std::string& too_wide_hint) {
-    name_buffer outname;
-    textio::blank(outname);
-    outname.assign(kTableNames[static_cast<std::size_t>(statistic)]);
-    textio::open_unit(run, kWorkUnit, outname.view(), textio::open_status::unknown);
+    open_statistic_table(run, statistic);
 
     line_buffer line;
     textio::blank(line);
@@ -99,7 +96,8 @@ void write_table(textio::run_context& run, int statistic, model_years& years,
             format_year_row(years.iyr, years.nmods, text);
             textio::write_record(run, kWorkUnit, text, true);
         }
-        format_value_row(&group.stats[0][statistic], years.nmods, kStatistics, text);
+        format_value_row(
+            years.nmods, [&](int j) { return group.stats[j][statistic]; }, text);
         textio::write_record(run, kWorkUnit, text, true);
         ++irow;
     }

@@ -131,17 +131,15 @@ void record_worker::write_tables(textio::run_context& run, int nmods, int groups
     for (int j = 0; j < nmods && groups > 0; ++j)
         first_years[j] = rows_[static_cast<std::size_t>(j)].ifyr;
     for (int s = 0; s < app::kStatistics; ++s) {
-        textio::open_unit(run, app::kWorkUnit, app::kTableNames[static_cast<std::size_t>(s)],
-                          textio::open_status::unknown);
+        app::open_statistic_table(run, s);
         if (groups > 0) {
             app::format_year_row(first_years, nmods, record_text_);
             textio::write_record(run, app::kWorkUnit, record_text_, true);
         }
         for (int g = 0; g < groups; ++g) {
             const block_row* group = &rows_[static_cast<std::size_t>(g * nmods)];
-            record_text_.resize(8 * static_cast<std::size_t>(nmods));
-            for (int j = 0; j < nmods; ++j)
-                textio::format_real(group[j].value[s], 8, 3, record_text_.data() + 8 * j);
+            app::format_value_row(
+                nmods, [&](int j) { return group[j].value[s]; }, record_text_);
             textio::write_record(run, app::kWorkUnit, record_text_, true);
         }
         textio::close_unit(run, app::kWorkUnit);
