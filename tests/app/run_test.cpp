@@ -23,6 +23,7 @@
 #include "support/expected_text.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/text_variants.hpp"
 
 namespace calver::testing {
 namespace {
@@ -72,7 +73,7 @@ struct data_line {
 };
 
 // Columns the program skips hold arbitrary text; the blank runs at columns
-// 13-16 and 41-48 end on a tab stop so that a tab can stand in for them.
+// 13-16 and 41-48 end on a tab stop so that with_tabs can put a tab in for them.
 const std::string kSkippedAfterRecord = "  A-1.    q9 +E,7 x  z";  // columns 7-28
 const std::string kSkippedAfterYear =
     "|z " + std::string(8, ' ') + cycle("x=0.5;7E2 ab,9 ", 78);  // columns 38-126
@@ -143,42 +144,8 @@ std::string plain(const std::string& text) {
     return text;
 }
 
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
-std::string without_final_line_feed(const std::string& text) {
-    return text.empty() || text.back() != '\n' ? text : text.substr(0, text.size() - 1);
-}
-
-// Replaces the blank runs at columns 41-48 and 13-16 of every data line with tabs.
-std::string tabbed(const std::string& text) {
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        if (line.size() >= 171) {
-            if (line.compare(40, 8, std::string(8, ' ')) != 0 ||
-                line.compare(12, 4, std::string(4, ' ')) != 0) {
-                throw std::logic_error("no blank run to replace by a tab");
-            }
-            line.replace(40, 8, "\t");
-            line.replace(12, 4, "\t");
-        }
-        out += line;
-        if (end == std::string::npos) break;
-        out += '\n';
-        start = end + 1;
-    }
-    return out;
-}
-
 std::string every_encoding(const std::string& text) {
-    return without_final_line_feed(crlf(tabbed(text)));
+    return without_final_line_feed(with_crlf(with_tabs(text)));
 }
 
 // ---------------------------------------------------------------------------
@@ -491,9 +458,9 @@ std::vector<extraction_case> extraction_cases() {
                     {},
                     join({a, b})};
         cases.push_back({"two_files_of_models_1_to_3", sc});
-        sc.encode = crlf;
+        sc.encode = with_crlf;
         cases.push_back({"crlf_line_ends", sc});
-        sc.encode = tabbed;
+        sc.encode = with_tabs;
         cases.push_back({"tabs_in_skipped_columns", sc});
         sc.encode = without_final_line_feed;
         cases.push_back({"last_line_without_line_feed", sc});

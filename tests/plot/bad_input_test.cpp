@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/expected_text.hpp"
+#include "support/help_text.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -195,6 +196,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadInput, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<bad_case>& param_info) {
                              return param_info.param.name;
                          });
+
+// --help: what a user relies on is checked, not its wording. It names every
+// argument and option the program takes and states the statuses main exits
+// with, and no other: 0 for a figure written, 2 for anything refused.
+TEST(PlotHelp, NamesEveryOptionAndTheExitStatuses) {
+    scratch_dir dir;
+    const transcript run = run_command({CALVER_PLOT_EXE, "--help"}, dir.path(), "", true);
+    EXPECT_EQ(run.status, 0) << describe(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(shows_usage_of(run.out, "calver_plot"));
+    for (const char* word :
+         {"SUMMARY_FILE", "--study", "--verbose", "--through-time", "--map", "--model", "--year",
+          "--quantile", "-o", "--output", "--title", "--width", "--height", "--version", "--help"})
+        EXPECT_TRUE(names_whole(run.out, word)) << word;
+    EXPECT_EQ(stated_exit_statuses(run.out), (std::set<int>{0, 2})) << run.out;
+    EXPECT_EQ(listing(dir.path()), std::set<std::string>{});
+}
 
 TEST(PlotVersion, VersionNamesTheProgram) {
     scratch_dir dir;

@@ -32,11 +32,8 @@ std::string with_places(const std::string& plain) {
         for (const auto& [record, where] : kPlaces)
             if (rows[i][0] == record) place = where;
         EXPECT_FALSE(place.empty()) << "record " << rows[i][0];
-        std::vector<std::string> fields = rows[i];
-        text += fields[0] + "," + place;
-        for (std::size_t k = 1; k < fields.size(); ++k)
-            text += "," + csv_field(fields[k]);
-        text += "\n";
+        text += rows[i][0] + "," + place + "," +
+                csv_line(std::vector<std::string>(rows[i].begin() + 1, rows[i].end()));
     }
     return text;
 }

@@ -114,21 +114,19 @@ TEST(StudyGroupsInStep, EveryRecordAsTheInteractiveRunLeavesIt) {
         }
         want.records[record] = outcome;
     }
-    tree["study_status.csv"] = want.status_csv();
     tree["study_summary.csv"] = want.summary_csv();
 
     // The record folders and the two CSV files; the rest of the folder (what
-    // it keeps of failed records, say) is the study's own business.
+    // it keeps of failed records, say) is the study's own business. The
+    // status file, whose failure messages need quotes, is checked on its own.
     folder_tree got;
-    for (const auto& [name, text] : read_tree(dir)) {
-        if (name.rfind("record_", 0) == 0 || name == "study_status.csv" ||
-            name == "study_summary.csv") {
-            got[name] = text;
-        }
+    const folder_tree written = read_tree(dir);
+    for (const auto& [name, text] : written) {
+        if (name.rfind("record_", 0) == 0 || name == "study_summary.csv") got[name] = text;
     }
     EXPECT_TRUE(same_tree(got, tree));
-    // The status file once more, so that a difference shows line by line.
-    EXPECT_EQ(got["study_status.csv"], want.status_csv());
+    ASSERT_EQ(written.count("study_status.csv"), 1u);
+    EXPECT_TRUE(csv_file_holds(written.at("study_status.csv"), kStatusHeader, want.status_rows()));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "study_support.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/text_variants.hpp"
 
 namespace calver::testing {
 namespace {
@@ -242,7 +243,8 @@ expected_study interactive_study(const std::string& folder, const study_case& c)
 }
 
 // What the study folder must hold, .failed/ aside (its layout is the study's
-// own business).
+// own business) and study_status.csv aside, which is checked on its own (see
+// csv_file_holds).
 folder_tree expected_tree(const expected_study& want) {
     folder_tree tree;
     for (const auto& [record, outcome] : want.records) {
@@ -251,7 +253,6 @@ folder_tree expected_tree(const expected_study& want) {
         for (const auto& [name, text] : outcome.outputs)
             tree[record_folder(record) + "/" + name] = text;
     }
-    tree["study_status.csv"] = want.status_csv();
     tree["study_summary.csv"] = want.summary_csv();
     return tree;
 }
@@ -293,9 +294,11 @@ TEST_P(StudySameAsInteractive, EveryRecordAsTheInteractiveRunLeavesIt) {
     }
     folder_tree got = read_tree(dir);
     EXPECT_EQ(temporary_entries(got), std::vector<std::string>{});
-    EXPECT_TRUE(same_tree(without_failure_records(got), expected_tree(want)));
-    // The whole CSV files once more, so that a difference shows line by line.
-    EXPECT_EQ(got["study_status.csv"], want.status_csv());
+    folder_tree rest = without_failure_records(got);
+    rest.erase("study_status.csv");
+    EXPECT_TRUE(same_tree(rest, expected_tree(want)));
+    EXPECT_TRUE(csv_file_holds(got["study_status.csv"], kStatusHeader, want.status_rows()));
+    // The summary once more, so that a difference shows line by line.
     EXPECT_EQ(got["study_summary.csv"], want.summary_csv());
 
     // Redone from the index the first run kept (reads at its places, not a
@@ -371,6 +374,57 @@ TEST(StudyCsv, PythonsCsvModuleLoadsBothFiles) {
                                  std::to_string(3 * summary.size()) + "\n";
     EXPECT_TRUE(same_transcript(loaded, {expected, "", 0}));
 }
+
+// Fields with commas and double quotes, pinned as the file must hold them: a
+// failure message always has a comma ("READ(UNIT=9,..."), and one that names
+// a run file with double quotes in its name has those too, each doubled.
+struct quoted_case {
+    std::string name;
+    std::string run_file;
+    std::string status_csv;
+};
+
+void PrintTo(const quoted_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StudyCsvQuoting : public ::testing::TestWithParam<quoted_case> {};
+
+TEST_P(StudyCsvQuoting, MessagesAreQuotedAsRfc4180Says) {
+    const quoted_case& c = GetParam();
+    scratch_dir data;
+    write_study_inputs(data.path(),
+                       {{c.run_file}, {{c.run_file, "header\n" + study_block(1, {1}, 0, 2)}}});
+    // Record 7 is named alone and no file holds it: it fails as the
+    // interactive run fails, with a message that names the run file.
+    transcript study =
+        run_study({kListFile, "-o", "study", "--records", "7", "--quiet"}, data.path());
+    EXPECT_EQ(study.status, 1) << describe(study);
+    EXPECT_EQ(read_tree(data.file("study")).at("study_status.csv"), c.status_csv);
+
+    // csv_file_holds, which the other tests check study_status.csv with,
+    // takes exactly this text for the interactive run's message.
+    const interactive_outcome seven = run_interactive(data.path(), kListFile, 7);
+    EXPECT_TRUE(csv_file_holds(c.status_csv, kStatusHeader,
+                               {{"1", "missing", "", ""}, {"7", "failed", "", seven.message()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, StudyCsvQuoting,
+    ::testing::Values(
+        quoted_case{"comma", "b.txt",
+                    "record,status,models,message\n"
+                    "1,missing,,\n"
+                    "7,failed,,\"calver_summary: record 7 was not found in b.txt (searched to its "
+                    "end) | ? calver_summary run-time error | ? Attempt to read past end of file | "
+                    "? READ(UNIT=9,...\"\n"},
+        quoted_case{"double_quotes", "say \"hi\".txt",
+                    "record,status,models,message\n"
+                    "1,missing,,\n"
+                    "7,failed,,\"calver_summary: record 7 was not found in say \"\"hi\"\".txt "
+                    "(searched to its end) | ? calver_summary run-time error | ? Attempt to read "
+                    "past end of file | ? READ(UNIT=9,...\"\n"}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 // ---------------------------------------------------------------------------
 // --collect rebuilds the CSV files of a folder from what it holds.

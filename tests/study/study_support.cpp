@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -21,9 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Columns 7-28 and 38-126. Each starts with a run of 8 blanks that begins
-// after a tab stop's predecessor and ends on the next stop, so that one tab
-// can stand for it.
+// Columns 7-28 and 38-126. Each holds blanks at columns 13-16 and 41-48,
+// which end on a tab stop, so that with_tabs can put a tab in for them.
 const std::string kFillerAfterRecord = "  " + std::string(8, ' ') + "q9 +E.7 x  z";
 const std::string kFillerWithComma = "  " + std::string(8, ' ') + "q9 +E,7 x  z";
 const std::string kFillerAfterYear = [] {
@@ -33,8 +33,6 @@ const std::string kFillerAfterYear = [] {
         text.push_back(seed[(text.size() - 11) % seed.size()]);
     return text;
 }();
-constexpr std::size_t kFirstBlankRun = 8;    // 0-based, in columns 7-28
-constexpr std::size_t kSecondBlankRun = 40;  // 0-based, in columns 38-126
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -114,31 +112,6 @@ std::string study_block(int record, const std::vector<int>& mods, int first_grou
         }
     }
     return text;
-}
-
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
-std::string with_tabs(const std::string& text) {
-    const std::string blanks(8, ' ');
-    std::string out;
-    for (std::string line : split_lines(text)) {
-        if (line.size() > kSecondBlankRun + 8 && line.compare(kFirstBlankRun, 8, blanks) == 0 &&
-            line.compare(kSecondBlankRun, 8, blanks) == 0) {
-            line.replace(kSecondBlankRun, 8, "\t");
-            line.replace(kFirstBlankRun, 8, "\t");
-        }
-        out += line + "\n";
-    }
-    return out;
-}
-
-std::string without_final_line_feed(const std::string& text) {
-    return !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
 }
 
 void write_study_inputs(const std::string& folder, const study_inputs& inputs,
@@ -270,20 +243,17 @@ interactive_outcome run_interactive(const std::string& folder, const std::string
 
 // ---------------------------------------------------------------------------
 
-std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
+bool needs_quotes(const std::string& field) {
+    return field.find_first_of(",\"\r\n") != std::string::npos;
 }
 
 std::string csv_line(const std::vector<std::string>& fields) {
     std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        line += (i == 0 ? "" : ",") + csv_field(fields[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (needs_quotes(fields[i]))
+            throw std::logic_error("csv_line writes no quoted fields: '" + fields[i] + "'");
+        line += (i == 0 ? "" : ",") + fields[i];
+    }
     return line + "\n";
 }
 
@@ -350,7 +320,9 @@ csv_rows parse_csv(const std::string& text) {
             } else {
                 quoted = false;
             }
-        } else if (c == '"' && !field_started) {
+        } else if (c == '"') {
+            if (field_started)
+                throw std::runtime_error("a double quote inside a field not in quotes");
             quoted = field_started = true;
         } else if (c == ',') {
             row.push_back(field);
@@ -372,8 +344,53 @@ csv_rows parse_csv(const std::string& text) {
     return rows;
 }
 
-std::string expected_study::status_csv() const {
-    return csv_text(kStatusHeader, status_rows());
+namespace {
+
+// A row for failure messages, each field in brackets.
+std::string shown_row(const std::vector<std::string>& row) {
+    std::string text;
+    for (const std::string& field : row)
+        text += "[" + field + "]";
+    return text;
+}
+
+}  // namespace
+
+::testing::AssertionResult csv_file_holds(const std::string& text,
+                                          const std::vector<std::string>& header,
+                                          const csv_rows& rows) {
+    csv_rows read;
+    try {
+        read = parse_csv(text);
+    } catch (const std::runtime_error& e) {
+        return ::testing::AssertionFailure() << e.what() << " in:\n" << text;
+    }
+    csv_rows want = {header};
+    want.insert(want.end(), rows.begin(), rows.end());
+    for (std::size_t i = 0; i < std::max(read.size(), want.size()); ++i) {
+        if (i < read.size() && i < want.size() && read[i] == want[i]) continue;
+        return ::testing::AssertionFailure()
+               << "row " << i << " reads "
+               << (i < read.size() ? shown_row(read[i]) : std::string("(no row)"))
+               << "\n     wanted " << (i < want.size() ? shown_row(want[i]) : std::string("(none)"))
+               << "\nin:\n"
+               << text;
+    }
+    // Read back as the rows, the text can differ only in fields put in quotes
+    // that need none; each such pair of quotes shows in the count.
+    std::size_t quotes = 0;
+    for (const auto& row : want)
+        for (const std::string& field : row)
+            if (needs_quotes(field))
+                quotes +=
+                    2 + 2 * static_cast<std::size_t>(std::count(field.begin(), field.end(), '"'));
+    const auto held = static_cast<std::size_t>(std::count(text.begin(), text.end(), '"'));
+    if (held != quotes)
+        return ::testing::AssertionFailure()
+               << held << " double quotes where the fields that need quotes take " << quotes
+               << ":\n"
+               << text;
+    return ::testing::AssertionSuccess();
 }
 
 std::string expected_study::summary_csv() const {
@@ -540,8 +557,8 @@ folder_tree under(const folder_tree& tree, const std::string& prefix) {
         const bool missing = status[i] == std::vector<std::string>{status[i][0], "missing", "", ""};
         if (missing && present.count(record) == 0 && wanted.count(record) != 0) continue;
         if (status[i] != wanted[record])
-            return ::testing::AssertionFailure() << "study_status.csv: " << csv_line(status[i])
-                                                 << "wanted " << csv_line(wanted[record]);
+            return ::testing::AssertionFailure() << "study_status.csv: " << shown_row(status[i])
+                                                 << "\nwanted " << shown_row(wanted[record]);
         if (status[i][1] == "ok") ok.insert(record);
     }
     if (ok != present) return ::testing::AssertionFailure() << "ok rows and record folders differ";

@@ -42,7 +42,7 @@ std::string statistic_columns(const std::array<std::string, 6>& texts);
 
 // A whole line: `record6` as columns 1-6 stand, MOD in 29-31, IFYR in 32-37,
 // `statistics` from column 127 on. The skipped columns hold filler with blank
-// runs that end on tab stops (see `tabbed`); with `comma_in_filler` they also
+// runs that end on tab stops (see with_tabs); with `comma_in_filler` they also
 // hold a comma, which the run file's reading must step over.
 std::string study_line(const std::string& record6, int mod, int year, const std::string& statistics,
                        bool comma_in_filler = false);
@@ -54,12 +54,6 @@ int study_year(int mod);
 // in `mods`, every field written by `write`.
 std::string study_block(int record, const std::vector<int>& mods, int first_group, int end_group,
                         const field_writer& write = plain_field);
-
-// Encodings a run file may come in: CR LF line ends, tabs for the blank runs
-// of the skipped columns, no line feed after the last line.
-std::string with_crlf(const std::string& text);
-std::string with_tabs(const std::string& text);
-std::string without_final_line_feed(const std::string& text);
 
 // The inputs of a study: the list file's lines and the run files.
 struct study_inputs {
@@ -133,8 +127,14 @@ interactive_outcome run_interactive(const std::string& folder, const std::string
 // ---------------------------------------------------------------------------
 // The CSV files.
 
-// A field as RFC 4180 writes it.
-std::string csv_field(const std::string& text);
+// Whether RFC 4180 puts `field` in double quotes: it holds a comma, a double
+// quote or a line end.
+bool needs_quotes(const std::string& field);
+
+// A line of fields that need no quotes, joined by commas, with its line end.
+// A field that needs quotes is a std::logic_error: how those are written is
+// pinned by literal rows where the CSV files are tested, never by a second
+// writer here that could share a fault with the program's.
 std::string csv_line(const std::vector<std::string>& fields);
 
 using csv_rows = std::vector<std::vector<std::string>>;
@@ -157,15 +157,28 @@ struct expected_study {
 
     csv_rows status_rows() const;
     csv_rows summary_rows() const;
-    std::string status_csv() const;
+    // study_summary.csv whole; study_status.csv, whose failure messages need
+    // quotes, is checked with csv_file_holds against status_rows().
     std::string summary_csv() const;
     bool all_ok() const;
 };
 
+// The header and the rows as a CSV file, every field one that needs no quotes
+// (see csv_line).
 std::string csv_text(const std::vector<std::string>& header, const csv_rows& rows);
 
-// Reads RFC 4180 text with LF line ends into rows, the header first.
+// Reads RFC 4180 text with LF line ends into rows, the header first. Throws
+// std::runtime_error for text RFC 4180 does not allow: a double quote inside a
+// field that does not start with one, or no line end after the last row.
 csv_rows parse_csv(const std::string& text);
+
+// Whether `text` is exactly the CSV file of `header` and `rows`, fields that
+// need quotes among them: it reads back as those rows, and it holds the
+// double quotes of the fields that need them and no others. That leaves it
+// one possible text, without writing it here.
+::testing::AssertionResult csv_file_holds(const std::string& text,
+                                          const std::vector<std::string>& header,
+                                          const csv_rows& rows);
 
 // ---------------------------------------------------------------------------
 // Folder trees.

@@ -193,9 +193,11 @@ TEST(StudyRecords, RangesOverAbsentNumbersOnlyCountThem) {
     EXPECT_TRUE(same_transcript(
         got, {"", closing_line("2 complete, 1 failed, 5 absent, 0 left", "study"), 1}));
     const interactive_outcome seven = run_interactive(data.path(), kListFile, 7);
-    EXPECT_EQ(read_tree(data.file("study")).at("study_status.csv"),
-              "record,status,models,message\n1,ok,1,\n2,ok,2,\n3,ok,1,\n" +
-                  csv_line({"7", "failed", "", seven.message()}));
+    EXPECT_TRUE(csv_file_holds(read_tree(data.file("study")).at("study_status.csv"), kStatusHeader,
+                               {{"1", "ok", "1", ""},
+                                {"2", "ok", "2", ""},
+                                {"3", "ok", "1", ""},
+                                {"7", "failed", "", seven.message()}}));
 }
 
 TEST(StudyRecords, NumbersOutsideTheRecordRangeAndBackwardRangesAreRefused) {

@@ -11,6 +11,7 @@
 
 #include "study_support.hpp"
 #include "support/expected_text.hpp"
+#include "support/help_text.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace calver::testing {
@@ -96,15 +97,23 @@ TEST_P(StudyUsage, ExitsWithStatus2AndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(CommandLines, StudyUsage, ::testing::ValuesIn(usage_cases()),
                          [](const auto& param_info) { return param_info.param.name; });
 
+// --help: what a user relies on is checked, not its wording. It names every
+// argument and option the program takes and the study files it writes, and
+// states the statuses main exits with, and no other: 0 complete, 1 records
+// failed or missing, 2 no study, 130 and 143 after SIGINT and SIGTERM.
 TEST(StudyUsageHelp, HelpShowsTheCommandLineOnStandardOutput) {
     scratch_dir data;
     transcript got = run_study({"--help"}, data.path());
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.err, "");
-    for (const char* option : {"LIST_FILE", "--output", "--records", "--jobs", "--tables",
-                               "--force", "--quiet", "--collect", "--plots", "--version",
-                               "--coords", "--years", "study.nc", "study_skill_by_year.csv"})
-        EXPECT_NE(got.out.find(option), std::string::npos) << option << "\n" << got.out;
+    EXPECT_TRUE(shows_usage_of(got.out, "calver_study"));
+    for (const char* word :
+         {"LIST_FILE", "-o", "--output", "--records", "--jobs", "--tables", "--force", "--quiet",
+          "--collect", "--plots", "--index", "--version", "--help", "--coords", "--years",
+          "study.nc", "study_skill_by_year.csv", "study_summary.csv", "study_status.csv"})
+        EXPECT_TRUE(names_whole(got.out, word)) << word;
+    EXPECT_EQ(stated_exit_statuses(got.out), (std::set<int>{0, 1, 2, 130, 143})) << got.out;
+    EXPECT_EQ(entries(data.path()), std::set<std::string>{});
 }
 
 }  // namespace
