@@ -56,10 +56,14 @@ void skill_by_year::add(const std::vector<int>& in_use, const std::vector<model_
         if (in_use[y] < 0) continue;
         const auto& model = models[static_cast<std::size_t>(in_use[y])].value;
         ++records_[y];
-        for (std::size_t s = 0; s < app::kStatistics; ++s) {
+        for (int s = 0; s < app::kStatistics; ++s) {
             // A value the summary could not print reads as NaN: never skill.
-            if (model[3 * s] > 0.0f) ++statistics_[y][s].median_above;
-            if (model[3 * s + 1] > 0.0f) ++statistics_[y][s].p05_above;
+            const auto at = [&](app::percentile_part part) {
+                return model[static_cast<std::size_t>(app::summary_value_index(s, part))];
+            };
+            auto& above = statistics_[y][static_cast<std::size_t>(s)];
+            if (at(app::kMedian) > 0.0f) ++above.median_above;
+            if (at(app::kP05) > 0.0f) ++above.p05_above;
         }
     }
 }

@@ -29,10 +29,16 @@ constexpr std::size_t kChunkValues = std::size_t{1} << 20;
 constexpr std::size_t kChunkCacheBytes = std::size_t{1} << 20;
 
 constexpr std::array<double, 3> kQuantiles = {0.05, 0.5, 0.95};
-// The file's quantiles run 0.05, 0.5, 0.95; the summary prints statistic s as
-// median, 5th, 95th percentile, at 3s, 3s + 1, 3s + 2: quantile k is at
-// 3s + kPlaceOfQuantile[k].
-constexpr std::array<std::size_t, 3> kPlaceOfQuantile = {1, 0, 2};
+// The file's quantiles run 0.05, 0.5, 0.95; the summary's values of a
+// statistic run median, 5th, 95th percentile.
+constexpr std::array<app::percentile_part, 3> kPartOfQuantile = {app::kP05, app::kMedian,
+                                                                 app::kP95};
+
+// Where quantile k of statistic s stands among a summary line's values.
+std::size_t summary_place(std::size_t s, std::size_t k) {
+    return static_cast<std::size_t>(
+        app::summary_value_index(static_cast<int>(s), kPartOfQuantile[k]));
+}
 
 constexpr const char* kPercentileRule =
     "Of a model's 2400 replicate values sorted ascending (positions from 1), 0.05 is the "
@@ -300,7 +306,7 @@ class study_netcdf::writer {
                 const auto& values = block_records_[i].values;
                 for (std::size_t m = 0; m < values.size(); ++m)
                     for (std::size_t k = 0; k < 3; ++k)
-                        floats[(i * models + m) * 3 + k] = values[m][3 * s + kPlaceOfQuantile[k]];
+                        floats[(i * models + m) * 3 + k] = values[m][summary_place(s, k)];
             }
             check(nc_put_vara_float(id_, statistic_vars_[s], start3, count3, floats.data()),
                   std::string(app::kStatisticNames[s]));
@@ -328,7 +334,7 @@ class study_netcdf::writer {
                         if (m < 0) continue;
                         const auto& values = block_records_[i].values[static_cast<std::size_t>(m)];
                         for (std::size_t k = 0; k < 3; ++k)
-                            floats[(y * n + i) * 3 + k] = values[3 * s + kPlaceOfQuantile[k]];
+                            floats[(y * n + i) * 3 + k] = values[summary_place(s, k)];
                     }
                 check(nc_put_vara_float(id_, in_use_vars_[s], start_y3, count_y3, floats.data()),
                       std::string(app::kStatisticNames[s]) + "_in_use");

@@ -71,13 +71,15 @@ std::string summary_csv_rows(std::int32_t record, const std::string& place,
     for (std::size_t m = 0; m < models.size(); ++m) {
         const model_summary& model = models[m];
         const std::string model_lead = lead + std::to_string(m + 1) + "," + csv_field(model.year);
-        for (std::size_t s = 0; s < app::kStatistics; ++s) {
+        for (int s = 0; s < app::kStatistics; ++s) {
             rows += model_lead;
             rows += ',';
-            rows += app::kStatisticNames[s];
-            for (std::size_t k = 0; k < 3; ++k) {
+            rows += app::kStatisticNames[static_cast<std::size_t>(s)];
+            // median, p05, p95: the summary's own order.
+            for (const app::percentile_part part : {app::kMedian, app::kP05, app::kP95}) {
                 rows += ',';
-                rows += csv_field(model.text[3 * s + k]);
+                rows += csv_field(
+                    model.text[static_cast<std::size_t>(app::summary_value_index(s, part))]);
             }
             rows += '\n';
         }
