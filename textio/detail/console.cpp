@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "textio/line_reader.hpp"
 #include "textio/detail/run_data.hpp"
+#include "textio/line_reader.hpp"
 
 namespace calver::textio::detail {
 
