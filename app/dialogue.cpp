@@ -83,8 +83,9 @@ bool read_list_entry(textio::run_context& run, run_request& request) {
     if (!read_name_line(run, kListUnit, true, fname, cut)) return false;
     if (request.nfiles == kMaxRunFiles) {
         textio::io_failure(textio::failure_cause::program,
-                           "The list file names more than 32 run files; the limit is 32", "READ",
-                           kListUnit);
+                           "The list file names more than " + std::to_string(kMaxRunFiles) +
+                               " run files; the limit is " + std::to_string(kMaxRunFiles),
+                           "READ", kListUnit);
     }
     request.runfile_cut[request.nfiles] = cut;
     name_buffer& entry = request.runfiles[request.nfiles++];

@@ -21,7 +21,6 @@ using textio::failure_cause;
 using textio::layout;
 using textio::run_failure;
 
-const layout kTableHeader("('" + std::string(kExtractionHeader) + "')");
 const layout kOpened("(1x,'Vorlik calver stats file opened: ',a)");
 const layout kModelCount("(/1x,'For record ',i3,':  nmods = ',i3)");
 
@@ -159,7 +158,7 @@ std::string block_line_hint(std::int32_t irec, std::string_view name, std::int64
 }
 
 extraction_result extract_records(textio::run_context& run, const run_request& request) {
-    textio::write_layout(run, kTableUnit, kTableHeader);
+    textio::write_layout(run, kTableUnit, extraction_header_layout());
     extraction_result result;
     bool kept_at_end = false;  // the previous file's block ran to its end
     for (int k = 0; k < request.nfiles; ++k) {

@@ -15,7 +15,8 @@ void fail_model_above_limit(std::int32_t record, std::string_view run_file, std:
                             std::int32_t model) {
     textio::run_failure failure(textio::failure_cause::program,
                                 "Model number " + std::to_string(model) + " of record " +
-                                    std::to_string(record) + " is above the limit of 100 models",
+                                    std::to_string(record) + " is above the limit of " +
+                                    std::to_string(kMaxModels) + " models",
                                 "READ", kWorkUnit);
     failure.hint = hint_model_above_limit(record, run_file, line, model);
     throw failure;

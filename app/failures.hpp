@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/hints.hpp"
 #include "app/run_state.hpp"
 #include "textio/run_end.hpp"
 
@@ -15,11 +16,13 @@ namespace calver::app {
 
 // The first of the three lines of the program's own failures.
 inline constexpr std::string_view kRunTimeErrorHeader = "calver_summary run-time error";
+static_assert(kRunTimeErrorHeader.substr(0, kProgramName.size()) == kProgramName);
 
 // A READ on `unit` failing with `cause` (its fixed message), with `hint`.
 [[noreturn]] void fail_read(textio::failure_cause cause, int unit, std::string hint);
 
-// Line `line` of `run_file`, in the block of `record`, has model number `model`.
+// Line `line` of `run_file`, in the block of `record`, has model number
+// `model`, above kMaxModels.
 [[noreturn]] void fail_model_above_limit(std::int32_t record, std::string_view run_file,
                                          std::int64_t line, std::int32_t model);
 

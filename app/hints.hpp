@@ -9,8 +9,13 @@
 
 namespace calver::app {
 
+// The interactive program's name, which its hints and failures carry.
+inline constexpr std::string_view kProgramName = "calver_summary";
+
 // Every hint starts with the program's name, so that it stands out in a log.
 inline constexpr std::string_view kHintPrefix = "calver_summary: ";
+static_assert(kHintPrefix.substr(0, kProgramName.size()) == kProgramName &&
+              kHintPrefix.substr(kProgramName.size()) == ": ");
 
 std::string hint_record_not_found(std::int32_t record, std::string_view run_file);
 std::string hint_no_header(std::string_view run_file);

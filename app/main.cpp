@@ -7,14 +7,13 @@
 
 #include "app/exit_status.hpp"
 #include "app/failures.hpp"
+#include "app/hints.hpp"
 #include "app/phases.hpp"
 #include "textio/run_end.hpp"
 
 namespace {
 
 using namespace calver::app;
-
-constexpr std::string_view kProgram = "calver_summary";
 
 constexpr std::string_view kHelp =
     "Usage: calver_summary\n"
@@ -73,7 +72,7 @@ int main(int argc, char** argv) {
         const std::string_view unknown =
             option == "--help" || option == "--version" ? argv[2] : option;
         put(STDERR_FILENO,
-            program_message(kProgram, "unknown argument '" + std::string(unknown) + "'"));
+            program_message(kProgramName, "unknown argument '" + std::string(unknown) + "'"));
         put(STDERR_FILENO, kUsage);
         return kExitBadInput;
     }

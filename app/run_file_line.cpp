@@ -32,8 +32,10 @@ bool read_run_file_line(std::string_view line, run_file_fields& f, statistic_rea
         return true;
     }
     if (!textio::parse_integer_field(textio::column_field(line, 0, kRecordColumns), f.gpt) ||
-        !textio::parse_integer_field(textio::column_field(line, 28, 3), f.mod) ||
-        !textio::parse_integer_field(textio::column_field(line, 31, 6), f.ifyr)) {
+        !textio::parse_integer_field(textio::column_field(line, kModelColumn, kModelWidth),
+                                     f.mod) ||
+        !textio::parse_integer_field(textio::column_field(line, kFirstYearColumn, kFirstYearWidth),
+                                     f.ifyr)) {
         return false;
     }
     for (int s = 0; s < kStatistics; ++s) {

@@ -17,6 +17,11 @@ namespace calver::app {
 // Columns 1 to 6 hold the record number: all that a scan for a record reads.
 inline constexpr std::size_t kRecordColumns = 6;
 
+// The model number in columns 29-31 and its first year in 32-37 (0-based
+// positions here).
+inline constexpr std::size_t kModelColumn = 28, kModelWidth = 3;
+inline constexpr std::size_t kFirstYearColumn = 31, kFirstYearWidth = 6;
+
 // Columns of the statistics' fields, 0-based, and the last column the layout reads.
 inline constexpr std::size_t kRunFileStatisticColumn[kStatistics] = {126, 133, 141, 148, 155, 163};
 inline constexpr std::size_t kRunFileStatisticWidth[kStatistics] = {7, 8, 7, 7, 8, 8};

@@ -66,6 +66,23 @@ constexpr std::string_view summary_heading(int k) {
     return field.substr(field.find_first_not_of(' '));
 }
 
+// Whether the header names the statistics in their order, each with its parts.
+constexpr bool summary_header_names_the_statistics() {
+    constexpr std::string_view kPartNames[kPercentileParts] = {"MD", "05", "95"};
+    if (kSummaryHeader.substr(0, kSummaryYearWidth) != "   MOD") return false;
+    for (int k = 0; k < kSummaryValues; ++k) {
+        const std::string_view heading = summary_heading(k);
+        const std::string_view name =
+            kStatisticNames[static_cast<std::size_t>(k / kPercentileParts)];
+        if (heading.substr(0, name.size()) != name ||
+            heading.substr(name.size()) != kPartNames[k % kPercentileParts]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(summary_header_names_the_statistics());
+
 // File units of a run.
 inline constexpr int kTableUnit = 8;  // the extraction table, from the dialogue to the end
 inline constexpr int kWorkUnit = 9;   // run files, then per-statistic tables, then the summary

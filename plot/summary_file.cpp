@@ -61,7 +61,11 @@ summary_file read_summary(std::istream& in, const std::string& name) {
             located(name, 1, "the file is empty; a summary file starts with its header"));
     if (line != app::kSummaryHeader) {
         throw input_error(
-            located(name, 1, "not the header of a summary file (\"   MOD  CRSQMD  CRSQ05 ...\")"));
+            located(name, 1,
+                    "not the header of a summary file (\"" +
+                        std::string(app::kSummaryHeader.substr(
+                            0, app::kSummaryYearWidth + 2 * app::kSummaryValueWidth)) +
+                        " ...\")"));
     }
 
     summary_file result;

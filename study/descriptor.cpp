@@ -12,7 +12,10 @@ descriptor::~descriptor() {
 }
 
 descriptor& descriptor::operator=(descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
     return *this;
 }
 

@@ -24,7 +24,7 @@ namespace {
 using calver::app::kExitBadInput;
 using calver::app::program_message;
 
-constexpr std::string_view kProgram = "calver_study";
+using calver::study::kProgram;
 
 std::atomic<int> g_signal{0};
 

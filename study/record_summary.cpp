@@ -8,6 +8,7 @@
 
 #include "app/failures.hpp"
 #include "app/hints.hpp"
+#include "app/layouts.hpp"
 #include "app/phases.hpp"
 #include "app/statistics.hpp"
 #include "app/summary_file.hpp"
@@ -26,8 +27,6 @@ namespace {
 using textio::run_failure;
 
 using textio::failure_cause;
-
-const textio::layout kExtractionHeader("('" + std::string(app::kExtractionHeader) + "')");
 
 // The three results of a model's values, as sorting them with calver::sort
 // and reading them off gives them. Only the four sorted positions the results
@@ -120,7 +119,7 @@ void record_worker::extract(std::int32_t record, block_source& source, int& nmod
 
 void record_worker::write_tables(textio::run_context& run, int nmods, int groups) {
     textio::open_unit(run, app::kTableUnit, files_.table_name, textio::open_status::unknown);
-    textio::write_layout(run, app::kTableUnit, kExtractionHeader);
+    textio::write_layout(run, app::kTableUnit, app::extraction_header_layout());
     for (const block_row& r : rows_) {
         app::format_extraction_row(r.gpt, r.mod, r.ifyr, r.value, record_text_);
         textio::write_record(run, app::kTableUnit, record_text_, true);

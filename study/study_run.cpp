@@ -45,8 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kProgram = "calver_study";
-
 // Why the study cannot run at all; it ends with status 2 and nothing written.
 struct study_refusal {
     std::string message;

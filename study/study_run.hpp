@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <optional>
 
@@ -13,6 +14,9 @@
 #include "study/skill_through_time.hpp"
 
 namespace calver::study {
+
+// The name the study's messages start with.
+inline constexpr std::string_view kProgram = "calver_study";
 
 struct study_options {
     std::string list_file;

@@ -16,7 +16,7 @@ namespace calver::study {
 struct model_summary {
     std::string year;                        // as printed, without blanks
     std::optional<std::int32_t> first_year;  // nothing when it is not a number
-    // For statistic s: 3s the median, 3s+1 the 5th and 3s+2 the 95th percentile.
+    // In the summary line's order (app::summary_value_index).
     std::array<std::string, app::kSummaryValues> text;  // as printed, without blanks
     std::array<float, app::kSummaryValues> value;       // NaN where the text is no number
 };

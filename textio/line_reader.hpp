@@ -33,7 +33,9 @@ class line_reader {
         const void* lf =
             begin_ < end_ ? std::memchr(buffer_.get() + begin_, '\n', end_ - begin_) : nullptr;
         if (lf == nullptr) return next_refilling(raw);
-        return deliver(raw, static_cast<const char*>(lf) - (buffer_.get() + begin_), 1);
+        return deliver(
+            raw, static_cast<std::size_t>(static_cast<const char*>(lf) - (buffer_.get() + begin_)),
+            1);
     }
 
     // Byte offset of the next unread byte, and repositioning to a byte offset.

@@ -319,6 +319,9 @@ csv_rows parse_csv(const std::string& text) {
                 ++i;
             } else {
                 quoted = false;
+                // A quoted field ends at its closing quote.
+                if (i + 1 < text.size() && text[i + 1] != ',' && text[i + 1] != '\n')
+                    throw std::runtime_error("characters after the closing quote of a field");
             }
         } else if (c == '"') {
             if (field_started)
