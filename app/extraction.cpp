@@ -80,11 +80,7 @@ bool copy_block(textio::run_context& run, std::int32_t irec, std::string_view na
             case block_line::model_above_limit:
                 fail_model_above_limit(irec, name, at.line, row.mod);
         }
-        if (!result.first_too_wide.found) {
-            if (const int s = first_too_wide_statistic(row); s >= 0) {
-                result.first_too_wide = {true, at.file, at.line, s, row.value[s]};
-            }
-        }
+        note_first_too_wide(row, at.file, at.line, result.first_too_wide);
         format_extraction_row(row.gpt, row.mod, row.ifyr, row.value, text);
         textio::write_record(run, kTableUnit, text, true);
         result.blocks.add_row();

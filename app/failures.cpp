@@ -4,22 +4,28 @@
 #include "app/phases.hpp"
 
 namespace calver::app {
+namespace {
 
-void fail_read(textio::failure_cause cause, int unit, std::string hint) {
-    textio::run_failure failure(cause, textio::failure_message(cause), "READ", unit);
+// Every failure here is of a READ.
+[[noreturn]] void raise(textio::failure_cause cause, std::string_view message, int unit,
+                        std::string hint) {
+    textio::run_failure failure(cause, message, "READ", unit);
     failure.hint = std::move(hint);
     throw failure;
 }
 
+}  // namespace
+
+void fail_read(textio::failure_cause cause, int unit, std::string hint) {
+    raise(cause, textio::failure_message(cause), unit, std::move(hint));
+}
+
 void fail_model_above_limit(std::int32_t record, std::string_view run_file, std::int64_t line,
                             std::int32_t model) {
-    textio::run_failure failure(textio::failure_cause::program,
-                                "Model number " + std::to_string(model) + " of record " +
-                                    std::to_string(record) + " is above the limit of " +
-                                    std::to_string(kMaxModels) + " models",
-                                "READ", kWorkUnit);
-    failure.hint = hint_model_above_limit(record, run_file, line, model);
-    throw failure;
+    raise(textio::failure_cause::program,
+          "Model number " + std::to_string(model) + " of record " + std::to_string(record) +
+              " is above the limit of " + std::to_string(kMaxModels) + " models",
+          kWorkUnit, hint_model_above_limit(record, run_file, line, model));
 }
 
 void fail_bad_block_line(std::int32_t record, std::string_view run_file, std::int64_t line,
@@ -29,12 +35,9 @@ void fail_bad_block_line(std::int32_t record, std::string_view run_file, std::in
 }
 
 void fail_no_models(const run_request& request, std::int32_t record) {
-    textio::run_failure failure(textio::failure_cause::program,
-                                "No model rows were found for record " + std::to_string(record),
-                                "READ", kTableUnit);
-    failure.hint =
-        request.nfiles == 0 ? hint_empty_list(list_file_name(request)) : hint_no_models(record);
-    throw failure;
+    raise(textio::failure_cause::program,
+          "No model rows were found for record " + std::to_string(record), kTableUnit,
+          request.nfiles == 0 ? hint_empty_list(list_file_name(request)) : hint_no_models(record));
 }
 
 std::string too_wide_hint(const run_request& request, std::int32_t record,

@@ -57,11 +57,15 @@ block_line read_block_line(std::string_view line, std::int32_t record, run_file_
     return block_line::row;
 }
 
-int first_too_wide_statistic(const run_file_fields& fields) {
+void note_first_too_wide(const run_file_fields& fields, int file, std::int64_t line,
+                         value_too_wide& first) {
+    if (first.found) return;
     for (int s = 0; s < kStatistics; ++s) {
-        if (!fields.exact[s] && !shows_in_table(fields.value[s])) return s;
+        if (!fields.exact[s] && !shows_in_table(fields.value[s])) {
+            first = {true, file, line, s, fields.value[s]};
+            return;
+        }
     }
-    return -1;
 }
 
 bool read_record_number(std::string_view line, std::int32_t& gpt) {

@@ -62,8 +62,10 @@ enum class block_line {
 block_line read_block_line(std::string_view line, std::int32_t record, run_file_fields& fields,
                            statistic_reading reading = statistic_reading::values);
 
-// The first statistic of a row that the tables' 8 columns cannot show (they
-// show asterisks), or -1 when every one shows.
-int first_too_wide_statistic(const run_file_fields& fields);
+// Keeps in `first`, unless it holds one already, the first value of the row
+// read from line `line` of run file `file` that the tables' 8 columns cannot
+// show (they show asterisks).
+void note_first_too_wide(const run_file_fields& fields, int file, std::int64_t line,
+                         value_too_wide& first);
 
 }  // namespace calver::app

@@ -31,8 +31,8 @@ void format_extraction_row(std::int32_t gpt, std::int32_t mod, std::int32_t ifyr
     out.resize(kExtractionRowLength);
     char* at = out.data();
     textio::format_integer(gpt, 6, at);
-    textio::format_integer(mod, 6, at + 6);
-    textio::format_integer(ifyr, 7, at + 12);
+    textio::format_integer(mod, static_cast<int>(kExtractionModWidth), at + kExtractionModColumn);
+    textio::format_integer(ifyr, 7, at + kExtractionYearColumn);
     for (int s = 0; s < kStatistics; ++s)
         textio::format_real(values[s], 8, 3, at + kExtractionValueColumn + 8 * s);
 }

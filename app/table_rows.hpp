@@ -14,8 +14,9 @@
 
 namespace calver::app {
 
-// The extraction table's columns: IFYR from 13 to 19, the statistics in 8
-// columns from 20 on; a row is 67 characters.
+// The extraction table's columns: MOD from 7 to 12, IFYR from 13 to 19, the
+// statistics in 8 columns from 20 on; a row is 67 characters.
+inline constexpr std::size_t kExtractionModColumn = 6, kExtractionModWidth = 6;
 inline constexpr std::size_t kExtractionYearColumn = 12;
 inline constexpr std::size_t kExtractionValueColumn = 19;
 inline constexpr std::size_t kExtractionRowLength = 67;

@@ -106,10 +106,6 @@ void write_table(textio::run_context& run, int statistic, model_years& years,
     textio::rewind_unit(run, kTableUnit);
 }
 
-// The MOD field of an extraction-table row: columns 7 to 12.
-constexpr std::size_t kModColumn = 6;
-constexpr std::size_t kModWidth = 6;
-
 }  // namespace
 
 void group_step_check::out_of_step(std::int32_t mod) const {
@@ -155,13 +151,13 @@ void check_groups_in_step(textio::run_context& run, const run_request& request,
     textio::close_unit(run, kTableUnit);
     textio::open_unit(run, kTableUnit, request.table_name.view(), textio::open_status::old);
     group_step_check check(request, request.irec, extraction.blocks, extraction.nmods);
-    constexpr std::size_t columns = kModColumn + kModWidth;
+    constexpr std::size_t columns = kExtractionModColumn + kExtractionModWidth;
     std::string_view record;
     if (textio::read_record_prefix(run, kTableUnit, columns, record, true)) {  // the header
         while (textio::read_record_prefix(run, kTableUnit, columns, record, true)) {
             std::int32_t mod = 0;
-            if (!textio::parse_integer_field(textio::column_field(record, kModColumn, kModWidth),
-                                             mod)) {
+            if (!textio::parse_integer_field(
+                    textio::column_field(record, kExtractionModColumn, kExtractionModWidth), mod)) {
                 textio::io_failure(textio::failure_cause::illegal_character, "READ", kTableUnit);
             }
             check.take(mod);

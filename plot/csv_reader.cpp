@@ -68,11 +68,16 @@ bool csv_reader::next(csv_record& record) {
     }
 }
 
+bool csv_reader::failed() const {
+    return in_.bad();
+}
+
 csv_table::csv_table(std::istream& in, const std::string& name,
                      std::span<const char* const> columns)
-    : in_(in), name_(name), reader_(in, name) {
+    : reader_(in, name) {
     if (!reader_.next(header_)) {
-        throw input_error(located(name_, 1, "the file is empty; the header line was expected"));
+        throw input_error(
+            located(reader_.name(), 1, "the file is empty; the header line was expected"));
     }
     // A spreadsheet that saved the file may have put a byte order mark first.
     const std::string kByteOrderMark = "\xEF\xBB\xBF";
@@ -89,7 +94,7 @@ csv_table::csv_table(std::istream& in, const std::string& name,
         while (k < width && header_.fields[k] != column)
             ++k;
         if (k == width) {
-            throw input_error(located(name_, header_.line,
+            throw input_error(located(reader_.name(), header_.line,
                                       std::string("the header has no column \"") + column +
                                           "\" (needed: " + needed + ")"));
         }
@@ -102,13 +107,13 @@ bool csv_table::next_row(csv_record& row) {
     while (reader_.next(row)) {
         if (row.fields.size() == 1 && row.fields[0].empty()) continue;  // a blank line
         if (row.fields.size() != width) {
-            throw input_error(located(name_, row.line,
+            throw input_error(located(reader_.name(), row.line,
                                       std::to_string(row.fields.size()) +
                                           " fields; the header has " + std::to_string(width)));
         }
         return true;
     }
-    if (in_.bad()) throw input_error(located(name_, 0, "cannot read it"));
+    if (reader_.failed()) throw input_error(located(reader_.name(), 0, "cannot read it"));
     return false;
 }
 

@@ -27,6 +27,10 @@ class csv_reader {
     // that does not start with one.
     bool next(csv_record& record);
 
+    const std::string& name() const { return name_; }
+    // The input could not be read to its end.
+    bool failed() const;
+
   private:
     int get();
     int peek();
@@ -60,8 +64,6 @@ class csv_table {
     bool next_row(csv_record& row);
 
   private:
-    std::istream& in_;
-    std::string name_;
     csv_reader reader_;
     csv_record header_;
     std::vector<std::size_t> at_;

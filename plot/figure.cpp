@@ -234,8 +234,9 @@ class painter {
     void map_panel(const rect& area, const map_content& content);
     void map_legend();
     // One statistic's skill through time.
+    // `panel` counts the figure's panels, from 0.
     void through_time_panel(const rect& cell, const through_time_content& content,
-                            std::size_t statistic);
+                            std::size_t panel);
     void share_legend_column(double left, double y);
     void share_legend_row();
     void through_time_legend();
@@ -683,8 +684,8 @@ void painter::share_legend_row() {
 }
 
 void painter::through_time_panel(const rect& cell, const through_time_content& content,
-                                 std::size_t statistic) {
-    const through_time_content::statistic_shares& shares = content.statistics[statistic];
+                                 std::size_t panel) {
+    const through_time_content::statistic_shares& shares = content.statistics[panel];
     rect frame = frame_in(cell, layout_.text);
     frame.x1 -= kCountAxisRoom * layout_.text;
     std::vector<double> x, median, p05, counts;

@@ -77,14 +77,17 @@ void check_arguments(const plot_options& options) {
     }
 }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+enum class letter_case { lower, upper };
+
+std::string in_case(std::string text, letter_case to) {
+    std::transform(text.begin(), text.end(), text.begin(), [to](unsigned char c) {
+        return static_cast<char>(to == letter_case::upper ? std::toupper(c) : std::tolower(c));
+    });
     return text;
 }
 
 bool format_of(const std::string& path, figure_format& format) {
-    const std::string extension = lower(fs::path(path).extension().string());
+    const std::string extension = in_case(fs::path(path).extension().string(), letter_case::lower);
     if (extension == ".png") {
         format = figure_format::png;
     } else if (extension == ".svg") {
@@ -215,11 +218,8 @@ through_time_content read_through_time(const plot_options& options) {
 // What --map, --model, --year and --quantile ask for. The statistic's name
 // is taken in any case; another name is refused before any file is read.
 map_request map_request_for(const plot_options& options) {
-    std::string name = options.map_statistic;
-    for (char& c : name)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     map_request request;
-    request.statistic = statistic_named(name);
+    request.statistic = statistic_named(in_case(options.map_statistic, letter_case::upper));
     if (request.statistic < 0) {
         throw usage("--map wants one of " + statistic_names_listed() + ", not " +
                     options.map_statistic);

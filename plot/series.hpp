@@ -31,11 +31,6 @@ inline std::string statistic_names_listed() {
     return list;
 }
 
-// The sentence for a name that is not a statistic's, before the name.
-inline std::string not_a_statistic() {
-    return "statistic is not one of " + statistic_names_listed() + ": ";
-}
-
 // RE and CE: above 0 a model beats the calibration mean, the usual test of
 // skill; their panels have a zero line and their maps are centred on 0.
 inline bool has_skill_threshold(int statistic) {
@@ -63,6 +58,18 @@ class input_error : public std::runtime_error {
 // "FILE:LINE: text", or "FILE: text" for a line of 0.
 inline std::string located(const std::string& file, long line, const std::string& text) {
     return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text;
+}
+
+// The statistic that a file's field `text` names; throws input_error at
+// `file`:`line` for another name.
+inline int statistic_in_field(const std::string& text, const std::string& file, long line) {
+    const int statistic = statistic_named(text);
+    if (statistic < 0) {
+        throw input_error(
+            located(file, line,
+                    "statistic is not one of " + statistic_names_listed() + ": \"" + text + "\""));
+    }
+    return statistic;
 }
 
 }  // namespace calver::plot

@@ -50,11 +50,7 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
             return number;
         };
         const int year = whole(kYear);
-        const int statistic = statistic_named(field(kStatistic));
-        if (statistic < 0) {
-            throw input_error(
-                located(name, line, not_a_statistic() + "\"" + field(kStatistic) + "\""));
-        }
+        const int statistic = statistic_in_field(field(kStatistic), name, line);
         const int records = whole(kRecords);
         const int median_above = whole(kMedianAbove);
         const int p05_above = whole(kP05Above);

@@ -76,10 +76,7 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
                 located(name, line, "model positions count from 1: " + quoted(field(kModel))));
         }
         row.first_year = whole(kFirstYear);
-        row.statistic = statistic_named(field(kStatistic));
-        if (row.statistic < 0) {
-            throw input_error(located(name, line, not_a_statistic() + quoted(field(kStatistic))));
-        }
+        row.statistic = statistic_in_field(field(kStatistic), name, line);
         for (column c : {kMedian, kP05, kP95}) {
             float value = std::numeric_limits<float>::quiet_NaN();
             if (!field(c).empty()) {

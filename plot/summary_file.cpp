@@ -97,8 +97,7 @@ summary_file read_summary(std::istream& in, const std::string& name) {
         }
         models.first_years.push_back(year);
         for (int s = 0; s < app::kStatistics; ++s) {
-            for (int p = 0; p < app::kPercentileParts; ++p) {
-                const auto part = static_cast<app::percentile_part>(p);
+            for (const app::percentile_part part : {app::kMedian, app::kP05, app::kP95}) {
                 const float value = read_summary_value(line, number, s, part, name, result.notes);
                 series_of(models.statistics[static_cast<std::size_t>(s)], part).push_back(value);
             }

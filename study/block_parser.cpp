@@ -46,11 +46,7 @@ bool block_parser::line(std::string_view raw) {
             out_ = nullptr;
             return false;
     }
-    if (!out.too_wide.found) {
-        if (const int s = app::first_too_wide_statistic(f); s >= 0) {
-            out.too_wide = {true, 0, number, s, f.value[s]};
-        }
-    }
+    app::note_first_too_wide(f, 0, number, out.too_wide);
     block_row r{f.gpt, f.mod, f.ifyr, {}};
     for (int s = 0; s < app::kStatistics; ++s) {
         if (f.exact[s]) {

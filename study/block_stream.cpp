@@ -209,7 +209,6 @@ void block_stream::give(std::size_t file, std::int32_t record, const record_bloc
             pending_.erase(it);
         }
         dropped_.insert(record);
-        deferred_.push_back(record);
         room_.notify_all();
         return;
     }

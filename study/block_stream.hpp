@@ -83,7 +83,7 @@ class block_stream {
     const std::vector<scan_end>& ends() const { return ends_; }
     const std::vector<int>& read_errors() const { return read_errors_; }
     std::vector<file_index>& indexes() { return indexes_; }
-    const std::vector<std::int32_t>& deferred() const { return deferred_; }
+    const std::unordered_set<std::int32_t>& deferred() const { return dropped_; }
 
   private:
     class reader;
@@ -137,7 +137,6 @@ class block_stream {
     std::int64_t held_ = 0;  // bytes held for pending, ready and busy records
     bool broken_ = false;    // a pass did not end whole: no record becomes ready
     bool halted_ = false;
-    std::vector<std::int32_t> deferred_;
     static constexpr std::size_t kSpareBytes = std::size_t{4} << 20;
     std::vector<parsed_block> spare_;
     std::size_t spare_bytes_ = 0;

@@ -57,6 +57,10 @@ std::string time_text(std::int64_t ns) {
     return text;
 }
 
+std::int64_t modified_ns(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 const json_value* typed(const json_value* value, json_value::kind kind) {
     return value != nullptr && value->type == kind ? value : nullptr;
 }
@@ -68,8 +72,7 @@ int identify_run_file(int fd, const std::string& name, run_file_identity& identi
     if (::fstat(fd, &st) != 0) return errno;
     identity.name = name;
     identity.size = st.st_size;
-    identity.modified_ns =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity.modified_ns = modified_ns(st);
     std::vector<unsigned char> bytes(static_cast<std::size_t>(std::min(kChecksumSpan, st.st_size)));
     if (int error = read_span(fd, 0, bytes); error != 0) return error;
     identity.head_checksum = checksum(bytes.data(), bytes.size());
@@ -79,6 +82,12 @@ int identify_run_file(int fd, const std::string& name, run_file_identity& identi
         return error;
     identity.tail_checksum = checksum(bytes.data(), bytes.size());
     return 0;
+}
+
+bool same_size_and_time(int fd, const run_file_identity& identity) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_size == identity.size &&
+           modified_ns(st) == identity.modified_ns;
 }
 
 std::string manifest_text(const study_manifest& manifest) {

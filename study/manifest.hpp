@@ -35,6 +35,10 @@ struct study_manifest {
 // number when it cannot be read.
 int identify_run_file(int fd, const std::string& name, run_file_identity& identity);
 
+// Whether the open file `fd` still has the size and modification time of
+// `identity`.
+bool same_size_and_time(int fd, const run_file_identity& identity);
+
 // The manifest's text, and the manifest of a text (nothing when it is not one).
 std::string manifest_text(const study_manifest& manifest);
 std::optional<study_manifest> parse_manifest(const std::string& text);

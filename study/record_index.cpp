@@ -116,7 +116,6 @@ scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& 
         block_span& span = *fresh;
         span.start_offset = start;
         span.start_line = line;
-        span.record = gpt;
         open_block = &span;
         handing_over = listener.block_starts(span, index);
         if (handing_over) listener.block_line(raw);

@@ -480,7 +480,7 @@ int collect_study(const study_options& options) {
     if (!fs::is_directory(folder, error))
         return say(folder + " is not a study folder", app::kExitBadInput);
     descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0)
+    if (!fd.is_open())
         return say("cannot open " + folder + ": " + std::strerror(errno), app::kExitBadInput);
     std::string why;
     const auto manifest = read_manifest(fd.get(), why);
@@ -738,14 +738,10 @@ class study_run {
     // and was read whole: only then is the index of it kept.
     bool files_unchanged() const {
         for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
-            struct stat st {};
             const run_file_identity& id = inputs_.identities[i];
-            if (::fstat(inputs_.open[i].get(), &st) != 0 || st.st_size != id.size ||
-                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec !=
-                    id.modified_ns ||
-                inputs_.indexes[i].size != id.size) {
+            if (!same_size_and_time(inputs_.open[i].get(), id) ||
+                inputs_.indexes[i].size != id.size)
                 return false;
-            }
         }
         return true;
     }
