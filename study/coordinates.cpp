@@ -228,7 +228,7 @@ std::string records_without_coordinates(const coordinate_table& table,
         if (table.count(record) == 0) without.push_back(record);
     if (without.empty()) return {};
     std::string text = name + " has no coordinates for " + std::to_string(without.size()) +
-                       " of the study's " + std::to_string(records.size()) + " records: ";
+                       " of the study's " + std::to_string(records.size()) + " complete records: ";
     for (std::size_t i = 0; i < without.size() && i < kNamed; ++i)
         text += (i == 0 ? "" : ", ") + std::to_string(without[i]);
     if (without.size() > kNamed) text += ", ...";

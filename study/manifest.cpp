@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "study/descriptor.hpp"
+#include "study/durable_files.hpp"
 #include "study/json_text.hpp"
 
 namespace calver::study {
@@ -93,15 +94,20 @@ bool same_size_and_time(int fd, const run_file_identity& identity) {
 std::string manifest_text(const study_manifest& manifest) {
     std::string text = "{\n  \"format\": " + json_string(kFormat) + ",\n";
     text += "  \"list_file\": " + json_string(manifest.list_file) + ",\n";
+    if (!manifest.run_folder.empty())
+        text += "  \"run_folder\": " + json_string(manifest.run_folder) + ",\n";
     text += "  \"run_files\": [";
     for (std::size_t i = 0; i < manifest.run_files.size(); ++i) {
         const run_file_identity& f = manifest.run_files[i];
         text += i == 0 ? "\n" : ",\n";
-        text += "    {\"name\": " + json_string(f.name) + ", \"size\": " + std::to_string(f.size) +
-                ", \"modified\": " + json_string(time_text(f.modified_ns)) +
-                ", \"modified_ns\": " + std::to_string(f.modified_ns) +
-                ", \"head_checksum\": " + json_string(f.head_checksum) +
-                ", \"tail_checksum\": " + json_string(f.tail_checksum) + "}";
+        text +=
+            "    {\"name\": " + json_string(f.name) + ", \"size\": " + std::to_string(f.size) +
+            ", \"modified\": " + json_string(time_text(f.modified_ns)) +
+            ", \"modified_ns\": " + std::to_string(f.modified_ns) +
+            ", \"head_checksum\": " + json_string(f.head_checksum) +
+            ", \"tail_checksum\": " + json_string(f.tail_checksum) +
+            (f.content_hash.empty() ? "" : ", \"content_hash\": " + json_string(f.content_hash)) +
+            "}";
     }
     text += "\n  ],\n";
     text += std::string("  \"options\": {\"tables\": ") + (manifest.tables ? "true" : "false") +
@@ -131,6 +137,8 @@ std::optional<study_manifest> parse_manifest(const std::string& text) {
     }
     study_manifest manifest;
     manifest.list_file = list->text;
+    if (const json_value* folder = typed(root->member("run_folder"), kind::string))
+        manifest.run_folder = folder->text;
     for (const json_value& file : files->items) {
         const json_value* name = typed(file.member("name"), kind::string);
         const json_value* size = typed(file.member("size"), kind::number);
@@ -138,8 +146,9 @@ std::optional<study_manifest> parse_manifest(const std::string& text) {
         const json_value* head = typed(file.member("head_checksum"), kind::string);
         const json_value* tail = typed(file.member("tail_checksum"), kind::string);
         if (!name || !size || !modified || !head || !tail) return std::nullopt;
-        manifest.run_files.push_back(
-            {name->text, size->number, modified->number, head->text, tail->text});
+        const json_value* hash = typed(file.member("content_hash"), kind::string);
+        manifest.run_files.push_back({name->text, size->number, modified->number, head->text,
+                                      tail->text, hash != nullptr ? hash->text : std::string()});
     }
     if (const json_value* options = typed(root->member("options"), kind::object)) {
         const json_value* tables = typed(options->member("tables"), kind::boolean);
@@ -167,7 +176,9 @@ std::string input_difference(const study_manifest& made_from, const study_manife
                    " bytes and now has " + std::to_string(is[i].size);
         }
         if (was[i].head_checksum != is[i].head_checksum ||
-            was[i].tail_checksum != is[i].tail_checksum) {
+            was[i].tail_checksum != is[i].tail_checksum ||
+            (!was[i].content_hash.empty() && !is[i].content_hash.empty() &&
+             was[i].content_hash != is[i].content_hash)) {
             return is[i].name + " changed: its contents differ (same size)";
         }
         if (was[i].modified_ns != is[i].modified_ns) {
@@ -180,6 +191,23 @@ std::string input_difference(const study_manifest& made_from, const study_manife
                std::to_string(is.size());
     }
     return {};
+}
+
+bool only_times_differ(const study_manifest& made_from, const study_manifest& now) {
+    const auto& was = made_from.run_files;
+    const auto& is = now.run_files;
+    if (was.size() != is.size()) return false;
+    bool times = false;
+    for (std::size_t i = 0; i < was.size(); ++i) {
+        if (was[i].name != is[i].name || was[i].size != is[i].size ||
+            was[i].head_checksum != is[i].head_checksum ||
+            was[i].tail_checksum != is[i].tail_checksum)
+            return false;
+        if (was[i].modified_ns == is[i].modified_ns) continue;
+        if (was[i].content_hash.empty()) return false;
+        times = true;
+    }
+    return times;
 }
 
 std::optional<study_manifest> read_manifest(int folder, std::string& error) {
@@ -205,23 +233,26 @@ bool write_manifest(int folder, const std::string& temporary, const study_manife
     auto fail = [&](const char* what) {
         const int error = errno;
         ::unlinkat(folder, temporary.c_str(), 0);
-        throw std::runtime_error(std::string(what) + " " + kManifestName + ": " +
-                                 std::strerror(error));
+        throw_environment_error(std::string(what) + " " + kManifestName, error);
     };
     descriptor file(
         ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.is_open() || !write_whole(file.get(), text) || !file.close()) fail("cannot write");
-    if (replace) {
-        if (::renameat(folder, temporary.c_str(), folder, kManifestName) != 0)
-            fail("cannot replace");
-        return true;
+    if (!file.is_open() || !write_whole(file.get(), text) || ::fsync(file.get()) != 0 ||
+        !file.close())
+        fail("cannot write");
+    try {
+        if (replace) {
+            put_in_place(folder, temporary, kManifestName, temporary + ".aside");
+            return true;
+        }
+        // Of runs that start together exactly one makes the study's record.
+        const bool placed = put_in_place_if_absent(folder, temporary, kManifestName);
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return placed;
+    } catch (const environment_error&) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        throw;
     }
-    // A link puts the file in place only where there is none, so that of runs
-    // that start together exactly one makes the study's record.
-    const bool placed = ::linkat(folder, temporary.c_str(), folder, kManifestName, 0) == 0;
-    if (!placed && errno != EEXIST) fail("cannot write");
-    ::unlinkat(folder, temporary.c_str(), 0);
-    return placed;
 }
 
 }  // namespace calver::study

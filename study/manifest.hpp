@@ -1,9 +1,9 @@
 #pragma once
 // What a study was made from, kept in DIR/study.json: the list file, each run
 // file it names (size, modification time, a checksum of its first and last
-// 64 KiB), the options of the first run and every record number the run files
-// hold. A later run compares its own inputs with it, so that a study is never
-// extended or resumed from files that have changed since it was made.
+// 64 KiB, and a hash of its whole content once a pass has read it), the options of the first run
+// and every record number the run files hold. A later run compares its own inputs with it, so that
+// a study is never extended or resumed from files that have changed since it was made.
 
 #include <cstdint>
 #include <optional>
@@ -21,10 +21,15 @@ struct run_file_identity {
     std::int64_t modified_ns = 0;  // since the epoch
     std::string head_checksum;     // of the first 64 KiB (all of a smaller file)
     std::string tail_checksum;     // of the last 64 KiB
+    // Of the whole file, once a pass has read it whole (empty before).
+    std::string content_hash;
 };
 
 struct study_manifest {
     std::string list_file;
+    // The folder the run files' names are relative to (the first run's
+    // current folder), for a --collect run from elsewhere; empty if unknown.
+    std::string run_folder;
     std::vector<run_file_identity> run_files;  // in list order, one per line
     bool tables = false;
     bool plots = false;
@@ -48,6 +53,11 @@ std::optional<study_manifest> parse_manifest(const std::string& text);
 // or "" when they are the same. Options and records are not compared: they
 // follow from the inputs or only add files.
 std::string input_difference(const study_manifest& made_from, const study_manifest& now);
+
+// Whether the inputs differ from those the study was made from only in the
+// modification times of files whose whole content was hashed (a copy without
+// its times, a touch): a hash of them now tells whether they are the same.
+bool only_times_differ(const study_manifest& made_from, const study_manifest& now);
 
 // Reads DIR/study.json through the folder descriptor: nothing when there is
 // none; `error` says why when one is there but cannot be read or parsed.

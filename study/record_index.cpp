@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/run_file_line.hpp"
+#include "study/content_hash.hpp"
 #include "textio/line_reader.hpp"
 
 namespace calver::study {
@@ -50,6 +51,11 @@ scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& 
     read_error = 0;
     textio::line_reader reader;
     reader.attach(fd, true, 0);
+    // The bytes pass by anyway: the file's hash costs no second read.
+    content_hash hash;
+    reader.watch([](void* context, const char* bytes,
+                    std::size_t size) { static_cast<content_hash*>(context)->add(bytes, size); },
+                 &hash);
     std::string scratch;
     std::string_view raw;
     bool failed = false;
@@ -128,7 +134,10 @@ scan_end scan_run_file(int fd, file_index& index, scan_listener& listener, int& 
     }
     index.size = reader.position();
     index.blocks.finish();
-    if (end == scan_end::whole) report();
+    if (end == scan_end::whole) {
+        index.content_hash = hash.text();
+        report();
+    }
     return end;
 }
 

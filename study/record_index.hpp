@@ -54,6 +54,9 @@ class block_table {
 struct file_index {
     bool has_header = false;
     std::int64_t size = 0;  // the bytes the pass read
+    // The hash of those bytes, once a pass has read the file whole; empty
+    // for an index read back from the folder.
+    std::string content_hash;
     // The first line after the header whose columns 1 to 6 are not a number
     // (0 when there is none), and those columns as read.
     std::int64_t first_bad_line = 0;

@@ -191,7 +191,13 @@ record_outcome record_worker::summarise(std::int32_t record, block_source& sourc
         outcome.ok = true;
     } catch (const run_failure& failure) {
         outcome.ok = false;
-        outcome.message = joined(failure);
+        if (failure.cause() == failure_cause::system) {
+            outcome.environment = true;
+            outcome.error_number = failure.error_number();
+            outcome.message = failure.message();
+        } else {
+            outcome.message = joined(failure);
+        }
     }
     return outcome;
 }

@@ -54,6 +54,10 @@ struct record_outcome {
     bool ok = false;
     int models = -1;      // the model count the record reached; -1 before the count
     std::string message;  // for a failure: the hint and the three lines, joined by " | "
+    // The failure was the system's (a full disk, an I/O error), not the
+    // data's: `message` is then the system's text alone, with its number.
+    bool environment = false;
+    int error_number = 0;
 };
 
 class record_worker {

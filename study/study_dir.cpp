@@ -14,7 +14,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/run_state.hpp"
 #include "app/statistics.hpp"
+#include "study/durable_files.hpp"
 #include "study/study_files.hpp"
 
 namespace calver::study {
@@ -24,11 +26,14 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kRecordPrefix = "record_";
 constexpr std::string_view kTemporaryPrefix = ".tmp.";
+// Where an old record folder waits while a new one takes its place, on file
+// systems that cannot swap folders: .aside.<host>.<pid>.record_R.
+constexpr std::string_view kAsidePrefix = ".aside.";
 constexpr const char* kFailedFolder = ".failed";
 constexpr std::string_view kRecordFigure = "summary.png";
 
 [[noreturn]] void system_error(const std::string& what, int error) {
-    throw std::runtime_error(what + ": " + std::strerror(error));
+    throw_environment_error(what, error);
 }
 
 // The record number of a name made as "%d" prints it, or nothing.
@@ -61,6 +66,35 @@ bool process_gone(long pid) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// A summary file is whole when it holds its header and at least one model's
+// line, every line of the summary's width: a file cut short by a crash (or
+// left empty by a file system that lost it) is not.
+bool whole_summary(const struct stat& st) {
+    const auto line = static_cast<off_t>(app::kSummaryLineWidth + 1);
+    return S_ISREG(st.st_mode) && st.st_size >= 2 * line && st.st_size % line == 0 &&
+           st.st_size / line <= 1 + app::kMaxModels;
+}
+
+// The run that made an entry named <prefix><host>.<pid>.<what>, when `name`
+// is one: its host and pid, and what the entry is.
+struct entry_owner {
+    std::string host;
+    long pid = 0;
+    std::string what;
+};
+
+std::optional<entry_owner> owner_of(std::string_view name, std::string_view prefix) {
+    if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const std::string rest(name.substr(prefix.size()));
+    // Host names hold no '.' here: study_dir replaces them.
+    const std::size_t dot = rest.find('.');
+    if (dot == std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    const long pid = std::strtol(rest.c_str() + dot + 1, &end, 10);
+    if (end == rest.c_str() + dot + 1 || *end != '.') return std::nullopt;
+    return entry_owner{rest.substr(0, dot), pid, std::string(end + 1)};
+}
+
 }  // namespace
 
 study_dir::study_dir(std::string path) : path_(std::move(path)) {
@@ -80,22 +114,43 @@ std::string study_dir::temporary_name(const std::string& what) const {
     return std::string(kTemporaryPrefix) + host_ + "." + std::to_string(::getpid()) + "." + what;
 }
 
-void study_dir::remove_stale_entries() {
+std::string study_dir::aside_name(const std::string& what) const {
+    return std::string(kAsidePrefix) + host_ + "." + std::to_string(::getpid()) + "." + what;
+}
+
+bool study_dir::lock(folder_lock::mode how, const std::function<void(const std::string&)>& waiting,
+                     const std::function<bool()>& stopped) {
+    bool cleaned = false;
+    if (!lock_.take(descriptor(), path_, how, waiting, stopped, [&] {
+            remove_stale_entries(true);
+            cleaned = true;
+        }))
+        return false;
+    if (!cleaned) remove_stale_entries(false);
+    return true;
+}
+
+void study_dir::remove_stale_entries(bool alone) {
+    // Only this host's dead runs can be told apart, unless no other run shares
+    // the folder: then whatever a run left is stale.
+    auto stale = [&](const entry_owner& owner) {
+        return alone || (owner.host == host_ && process_gone(owner.pid));
+    };
     for (const fs::path& folder : {fs::path(path_), fs::path(path_) / kFailedFolder}) {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(folder, error)) {
-            std::string name = entry.path().filename().string();
-            if (name.rfind(kTemporaryPrefix, 0) != 0) continue;
-            // .tmp.<host>.<pid>.<what>: only this host's dead runs can be told apart.
-            std::string rest = name.substr(kTemporaryPrefix.size());
-            if (rest.rfind(host_ + ".", 0) != 0) continue;
-            rest = rest.substr(host_.size() + 1);
-            char* end = nullptr;
-            long pid = std::strtol(rest.c_str(), &end, 10);
-            if (end == rest.c_str() || *end != '.' || !process_gone(pid)) continue;
+            const std::string name = entry.path().filename().string();
+            const auto owner = owner_of(name, kTemporaryPrefix);
+            if (!owner || !stale(*owner)) continue;
             std::error_code ignored;
             fs::remove_all(entry.path(), ignored);
         }
+    }
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path_, error)) {
+        const std::string name = entry.path().filename().string();
+        const auto owner = owner_of(name, kAsidePrefix);
+        if (owner && stale(*owner)) settle_aside(descriptor(), name, owner->what);
     }
 }
 
@@ -107,7 +162,11 @@ bool study_dir::complete(std::int32_t record, bool tables, const std::string& ta
         return ::fstatat(descriptor(), (folder + std::string(name)).c_str(), &st, 0) == 0 &&
                S_ISREG(st.st_mode);
     };
-    if (!present(app::kSummaryName)) return false;
+    struct stat summary {};
+    if (::fstatat(descriptor(), (folder + std::string(app::kSummaryName)).c_str(), &summary, 0) !=
+            0 ||
+        !whole_summary(summary))
+        return false;
     if (plots && !present(kRecordFigure)) return false;
     if (!tables) return true;
     if (!present(table_name)) return false;
@@ -127,16 +186,10 @@ std::string study_dir::make_temporary(std::int32_t record) {
 
 void study_dir::publish(const std::string& temporary, std::int32_t record) {
     const std::string target = record_folder(record);
-    if (::renameat(descriptor(), temporary.c_str(), descriptor(), target.c_str()) != 0) {
-        if (errno != EEXIST && errno != ENOTEMPTY)
-            system_error("cannot rename " + temporary, errno);
-        // A record redone: swap the new folder in whole, then drop the old one.
-        if (::renameat2(descriptor(), temporary.c_str(), descriptor(), target.c_str(),
-                        RENAME_EXCHANGE) != 0) {
-            system_error("cannot replace " + target, errno);
-        }
-        discard(temporary);
-    }
+    // On disk before it counts: a crash never leaves a record folder that
+    // looks complete and is not.
+    sync_entry(descriptor(), temporary);
+    put_in_place(descriptor(), temporary, target, aside_name(target));
     forget_failure(record);
 }
 
@@ -154,8 +207,6 @@ void study_dir::discard(const std::string& temporary) {
 }
 
 bool study_dir::keep_failure(std::int32_t record, const failed_record& failure) {
-    std::error_code ignored;
-    fs::remove_all(fs::path(path_) / record_folder(record), ignored);
     if (::mkdirat(descriptor(), kFailedFolder, 0777) != 0 && errno != EEXIST) return false;
     std::string contents = std::to_string(failure.models) + "\n" + failure.message + "\n";
     const std::string folder = std::string(kFailedFolder) + "/";
@@ -163,13 +214,18 @@ bool study_dir::keep_failure(std::int32_t record, const failed_record& failure) 
     study::descriptor file(
         ::openat(descriptor(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.is_open()) return false;
-    bool written = write_whole(file.get(), contents);
+    bool written = write_whole(file.get(), contents) && ::fsync(file.get()) == 0;
     written = file.close() && written;
     if (!written || ::renameat(descriptor(), temporary.c_str(), descriptor(),
                                (folder + std::to_string(record)).c_str()) != 0) {
         ::unlinkat(descriptor(), temporary.c_str(), 0);
         return false;
     }
+    ::fsync(descriptor());
+    // The failure is kept: only now does an earlier result of the record go,
+    // so that a crash between the two leaves one of them.
+    std::error_code ignored;
+    fs::remove_all(fs::path(path_) / record_folder(record), ignored);
     return true;
 }
 
@@ -206,7 +262,11 @@ std::set<std::int32_t> study_dir::completed_records() const {
         if (name.rfind(kRecordPrefix, 0) != 0) continue;
         auto record = record_number(std::string_view(name).substr(kRecordPrefix.size()));
         if (!record) continue;
-        if (!fs::is_regular_file(entry.path() / std::string(app::kSummaryName), error)) continue;
+        struct stat summary {};
+        const std::string summary_name = name + "/" + std::string(app::kSummaryName);
+        if (::fstatat(descriptor(), summary_name.c_str(), &summary, 0) != 0 ||
+            !whole_summary(summary))
+            continue;
         records.insert(*record);
     }
     return records;
@@ -247,10 +307,9 @@ void study_dir::replacement::put(const std::string& text) {
 }
 
 void study_dir::replacement::commit() {
+    sync_file(file_.get(), name_);
     if (!file_.close()) system_error("cannot write " + name_, errno);
-    if (::renameat(dir_.descriptor(), temporary_.c_str(), dir_.descriptor(), name_.c_str()) != 0) {
-        system_error("cannot replace " + name_, errno);
-    }
+    put_in_place(dir_.descriptor(), temporary_, name_, dir_.aside_name(name_));
     done_ = true;
 }
 

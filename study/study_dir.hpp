@@ -6,6 +6,7 @@
 // one study folder at once, on disjoint records.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "study/coordinates.hpp"
 #include "study/descriptor.hpp"
+#include "study/folder_lock.hpp"
 #include "study/skill_through_time.hpp"
 
 namespace calver::study {
@@ -37,29 +39,40 @@ class study_dir {
     const std::string& path() const { return path_; }
     int descriptor() const { return folder_.get(); }
 
-    // Removes what runs of this host that no longer live left behind.
-    void remove_stale_entries();
+    // Takes the folder's lock (see folder_lock) and removes what runs that no
+    // longer live left behind: any run's, when this one had the folder alone
+    // for a moment. False when `stopped` said to give up waiting.
+    bool lock(folder_lock::mode how, const std::function<void(const std::string&)>& waiting,
+              const std::function<bool()>& stopped);
+    // The lock held alone becomes shared.
+    void share_lock() { lock_.share(); }
 
-    // Whether record_R holds the summary and, with `tables`, the seven tables,
-    // with `plots` its figure.
+    // Removes what runs of this host that no longer live left behind (with
+    // `alone`, what any run left: no other run shares the folder), and
+    // settles the record folders they left aside.
+    void remove_stale_entries(bool alone = false);
+
+    // Whether record_R holds a whole summary and, with `tables`, the seven
+    // tables, with `plots` its figure.
     bool complete(std::int32_t record, bool tables, const std::string& table_name,
                   bool plots = false) const;
 
     // A new, empty temporary folder for a record; its name is returned.
     std::string make_temporary(std::int32_t record);
-    // Makes the temporary folder record_R, replacing one that is there, and
-    // forgets an earlier failure of the record.
+    // Flushes the temporary folder and makes it record_R, replacing one that is
+    // there whole, and forgets an earlier failure of the record. Throws
+    // environment_error; an earlier record_R is then left as it was.
     void publish(const std::string& temporary, std::int32_t record);
     // Removes a temporary folder and what it holds.
     void discard(const std::string& temporary);
     // Forgets what a failure of the record left, and the folder of failures
     // once it is empty.
     void forget_failure(std::int32_t record);
-    // Records a failure: record_R is removed, the failure kept. Returns false
-    // when it could not be kept (a full disk, say).
+    // Records a failure: the failure kept, then record_R removed. Returns
+    // false when it could not be kept (a full disk, say); record_R stays then.
     bool keep_failure(std::int32_t record, const failed_record& failure);
 
-    // Everything the folder holds: the completed records (each summary is read
+    // Everything the folder holds: the completed records (a whole summary) (each summary is read
     // only when its rows are written, so a study of any size fits in memory),
     // and the failed records.
     std::set<std::int32_t> completed_records() const;
@@ -100,11 +113,15 @@ class study_dir {
     // A name for a temporary file of this run, unique among runs that share
     // the folder.
     std::string temporary_name(const std::string& what) const;
+    // Where `what` waits while its replacement takes its place, on a file
+    // system that cannot swap folders.
+    std::string aside_name(const std::string& what) const;
 
   private:
     std::string path_;
     study::descriptor folder_;
     std::string host_;
+    folder_lock lock_;
 };
 
 // Whether an entry of a study folder is one of its results (a record folder,

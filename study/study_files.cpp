@@ -19,6 +19,7 @@
 #include "app/run_state.hpp"
 #include "study/coordinates.hpp"
 #include "study/descriptor.hpp"
+#include "study/durable_files.hpp"
 #include "study/skill_through_time.hpp"
 #include "study/study_netcdf.hpp"
 #include "study/summary_values.hpp"
@@ -149,6 +150,10 @@ class netcdf_process {
         if (pid_ == 0) {
             read_end.close();
             std::string message;
+            // The file is this process's own (a private temporary name), so
+            // HDF5's file locking guards nothing, and it fails on NFS and
+            // Lustre mounts without flock.
+            ::setenv("HDF5_USE_FILE_LOCKING", "FALSE", 1);
             try {
                 // Never destroyed: after a failed write, closing the file
                 // would have the library flush it again (and it may crash
@@ -178,6 +183,7 @@ class netcdf_process {
 
     // Waits for the file; throws std::runtime_error when it was not written.
     void finish() {
+        if (pid_ < 0) return;
         // What the child said before it ended; a read error leaves what came.
         std::string message;
         (void)read_whole(message_.get(), message);
@@ -192,9 +198,8 @@ class netcdf_process {
     }
 
     void commit() {
-        if (::renameat(dir_.descriptor(), temporary_.c_str(), dir_.descriptor(), kNetcdfName) != 0)
-            throw std::runtime_error(std::string("cannot replace ") + kNetcdfName + ": " +
-                                     std::strerror(errno));
+        sync_entry(dir_.descriptor(), temporary_);
+        put_in_place(dir_.descriptor(), temporary_, kNetcdfName, dir_.aside_name(kNetcdfName));
         done_ = true;
     }
 
@@ -225,9 +230,10 @@ std::string utc_now() {
 
 }  // namespace
 
-status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
-                                const study_settings& settings, const study_provenance& provenance,
-                                const std::map<std::int32_t, failed_record>& unkept) {
+study_files_written write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
+                                      const study_settings& settings,
+                                      const study_provenance& provenance,
+                                      const std::map<std::int32_t, failed_record>& unkept) {
     const std::set<std::int32_t> completed = dir.completed_records();
     std::map<std::int32_t, failed_record> failed = dir.failures();
     for (const auto& [record, failure] : unkept)
@@ -242,6 +248,7 @@ status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>&
     std::optional<skill_by_year> skill;
     if (years) skill.emplace(*years);
     std::optional<netcdf_process> netcdf;
+    std::string netcdf_failure;
     if (netcdf_built() && !completed.empty() && extent.models > 0 && years) {
         netcdf_contents contents;
         contents.shape.records = completed.size();
@@ -255,7 +262,11 @@ status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>&
         contents.provenance.history = utc_now() + ": " + provenance.command;
         contents.records = &completed;
         contents.coordinates = coordinates ? &*coordinates : nullptr;
-        netcdf.emplace(dir, contents);
+        try {
+            netcdf.emplace(dir, contents);
+        } catch (const std::exception& e) {
+            netcdf_failure = e.what();
+        }
     }
 
     std::map<std::int32_t, int> models_of;
@@ -285,22 +296,33 @@ status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>&
         // Completed since it failed; a run stopped between the two left this.
         if (completed.count(record) != 0) dir.forget_failure(record);
     }
-    // Everything is written; now each file is put in place. study.nc first:
-    // should a rename fail, no new CSV file stands beside an old study.nc.
-    if (netcdf) {
-        netcdf->finish();
-        netcdf->commit();
-    } else if (::unlinkat(dir.descriptor(), kNetcdfName, 0) != 0 && errno != ENOENT) {
-        // A study.nc of earlier results would no longer describe the folder.
-        throw std::runtime_error(std::string("cannot remove ") + kNetcdfName + ": " +
-                                 std::strerror(errno));
-    }
+    // The CSV files go in place on their own: study.nc, written by another
+    // library in another process, may fail where they do not.
     summary_csv.commit();
     status_csv.commit();
     skill_csv.commit();
     if (kept_coordinates) kept_coordinates->commit();
     if (kept_years) kept_years->commit();
-    return counts;
+
+    study_files_written written{counts, netcdf_failure};
+    try {
+        if (netcdf) {
+            netcdf->finish();
+            netcdf->commit();
+            return written;
+        }
+    } catch (const std::exception& e) {
+        written.netcdf_failure = e.what();
+    }
+    // A study.nc of earlier results would no longer describe the folder.
+    if (::unlinkat(dir.descriptor(), kNetcdfName, 0) != 0 && errno != ENOENT) {
+        if (!written.netcdf_failure.empty()) written.netcdf_failure += "; ";
+        written.netcdf_failure +=
+            std::string("cannot remove the earlier ") + kNetcdfName + ": " + std::strerror(errno);
+    } else if (!written.netcdf_failure.empty()) {
+        ::fsync(dir.descriptor());
+    }
+    return written;
 }
 
 }  // namespace calver::study

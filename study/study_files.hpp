@@ -44,16 +44,26 @@ struct study_settings {
     bool keep = false;  // keep them in the folder (given now, not read from it)
 };
 
+// What a writing of the study files came to: the status rows' counts, and
+// why study.nc could not be written (empty when it was, or is not built in).
+struct study_files_written {
+    status_counts counts;
+    std::string netcdf_failure;
+};
+
 // Rewrites the study's files from what `dir` holds: a status row for every
 // record in `held` (those the run files hold: ok, failed, or missing when not
 // summarised yet) and for every other record that completed or failed;
-// `unkept` adds failures that could not be kept in the folder. Throws
-// std::runtime_error when a file cannot be written; the files are all written
-// under temporary names first and put in place at the end, so none is left
-// half written. study.nc is written by a child process forked here: call this
-// with no other thread running.
-status_counts write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
-                                const study_settings& settings, const study_provenance& provenance,
-                                const std::map<std::int32_t, failed_record>& unkept = {});
+// `unkept` adds failures that could not be kept in the folder. Each file is
+// written under a temporary name and put in place whole. The CSV files are
+// put in place first, on their own: a failure to write one throws
+// std::runtime_error (environment_error for the system's). study.nc, written
+// by a child process forked here (call this with no other thread running),
+// follows; when it cannot be written the reason is returned and an earlier
+// study.nc removed.
+study_files_written write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
+                                      const study_settings& settings,
+                                      const study_provenance& provenance,
+                                      const std::map<std::int32_t, failed_record>& unkept = {});
 
 }  // namespace calver::study

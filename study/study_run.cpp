@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -27,8 +28,11 @@
 #include "study/block_stream.hpp"
 #include "study/coordinates.hpp"
 #include "study/descriptor.hpp"
+#include "study/durable_files.hpp"
+#include "study/folder_lock.hpp"
 #include "study/index_file.hpp"
 #include "study/indexed_blocks.hpp"
+#include "study/input_check.hpp"
 #include "study/manifest.hpp"
 #include "study/plotter.hpp"
 #include "study/progress.hpp"
@@ -233,6 +237,8 @@ void check_folder_writable(const std::string& folder) {
 void identify_inputs(const study_options& options, study_inputs& inputs) {
     study_manifest& manifest = inputs.manifest;
     manifest.list_file = options.list_file;
+    std::error_code no_folder;
+    manifest.run_folder = fs::current_path(no_folder).string();
     manifest.tables = options.tables;
     manifest.plots = options.plots;
     std::vector<run_file_identity>& identities = inputs.identities;
@@ -261,32 +267,56 @@ study_refusal other_inputs(const std::string& folder, const std::string& differe
 // How the folder stands to the inputs given now.
 enum class folder_state { new_study, same_inputs, redo_from_new_inputs };
 
-folder_state compare_with_folder(const study_options& options, const study_manifest& now) {
-    std::error_code error;
-    if (!fs::is_directory(options.folder, error)) return folder_state::new_study;
-    descriptor folder(::open(options.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
-        throw study_refusal{"cannot open " + options.folder + ": " + std::strerror(errno)};
-    }
+struct folder_comparison {
+    folder_state state = folder_state::new_study;
+    // The same inputs under new modification times: the record of the
+    // inputs and the index are written again with them.
+    bool retimed = false;
+    std::optional<study_manifest> made_from;
+};
+
+// The descriptor of each list line's run file.
+std::vector<int> descriptors_by_line(const study_inputs& inputs) {
+    std::vector<int> fds;
+    for (std::size_t slot : inputs.slot)
+        fds.push_back(inputs.open[slot].get());
+    return fds;
+}
+
+// How the folder (open as `dir`, or absent) stands to the inputs; the inputs
+// take the content hashes the folder kept of them.
+folder_comparison compare_with_folder(const study_options& options, const study_dir* dir,
+                                      study_inputs& inputs) {
+    folder_comparison comparison;
+    if (dir == nullptr) return comparison;
     std::string why;
-    const auto made_from = read_manifest(folder.get(), why);
-    if (!made_from && !why.empty()) {
-        throw unreadable_record(options.folder, why);
-    }
-    if (!made_from) {
+    comparison.made_from = read_manifest(dir->descriptor(), why);
+    if (!comparison.made_from && !why.empty()) throw unreadable_record(options.folder, why);
+    if (!comparison.made_from) {
         // Results without a record of their inputs cannot be told current.
         if (holds_study_results(options.folder)) {
-            if (options.force) return folder_state::redo_from_new_inputs;
+            if (options.force) {
+                comparison.state = folder_state::redo_from_new_inputs;
+                return comparison;
+            }
             throw study_refusal{options.folder +
                                 " holds study results but no record of the inputs they were "
                                 "made from; --force redoes the whole study from these inputs"};
         }
-        return folder_state::new_study;
+        return comparison;
     }
-    const std::string difference = input_difference(*made_from, now);
-    if (difference.empty()) return folder_state::same_inputs;
-    if (options.force) return folder_state::redo_from_new_inputs;
-    throw other_inputs(options.folder, difference);
+    const input_check check = check_inputs(*comparison.made_from, inputs.manifest,
+                                           descriptors_by_line(inputs), options.verify_inputs);
+    if (!check.difference.empty()) {
+        if (!options.force) throw other_inputs(options.folder, check.difference);
+        comparison.state = folder_state::redo_from_new_inputs;
+        return comparison;
+    }
+    for (std::size_t k = 0; k < inputs.slot.size(); ++k)
+        inputs.identities[inputs.slot[k]].content_hash = inputs.manifest.run_files[k].content_hash;
+    comparison.state = folder_state::same_inputs;
+    comparison.retimed = check.retimed;
+    return comparison;
 }
 
 // The faults of a pass over the run files that stop the study, file by file
@@ -317,13 +347,14 @@ std::set<std::int32_t> held_records(const std::vector<file_index>& indexes) {
     return held;
 }
 
-// The index the folder keeps, when it is one of the run files as they are now.
-bool load_kept_index(const std::string& folder, study_inputs& inputs) {
+// The index the folder keeps, when it is one of the run files `identities`.
+bool load_kept_index(const std::string& folder, const std::vector<run_file_identity>& identities,
+                     study_inputs& inputs) {
     std::ifstream in(folder + "/" + kIndexName, std::ios::binary);
     if (!in) return false;
     std::ostringstream text;
     text << in.rdbuf();
-    auto indexes = parse_index(text.str(), inputs.identities);
+    auto indexes = parse_index(text.str(), identities);
     if (!indexes) return false;
     inputs.indexes = std::move(*indexes);
     return true;
@@ -337,75 +368,116 @@ void keep_index(study_dir& dir, const study_inputs& inputs) {
     out.commit();
 }
 
-// Opens (or makes) the study folder and puts the record of its inputs there.
-std::unique_ptr<study_dir> open_study(const study_options& options, const study_manifest& manifest,
-                                      folder_state state) {
-    std::unique_ptr<study_dir> dir;
+// Puts the record of the inputs in a folder of a new study (or one made from
+// the same inputs), unless another run put it there first.
+void write_first_manifest(const study_options& options, study_dir& dir,
+                          const study_manifest& manifest) {
     try {
-        dir = std::make_unique<study_dir>(options.folder);
-        const std::string temporary = dir->temporary_name(kManifestName);
-        if (state == folder_state::redo_from_new_inputs) {
-            dir->clear_results();
-            write_manifest(dir->descriptor(), temporary, manifest, true);
-        } else if (!write_manifest(dir->descriptor(), temporary, manifest, false)) {
-            // Another run put its record there first: the same inputs, or none.
-            std::string why;
-            const auto made_from = read_manifest(dir->descriptor(), why);
-            if (!made_from) throw unreadable_record(options.folder, why);
-            const std::string difference = input_difference(*made_from, manifest);
-            if (!difference.empty()) throw other_inputs(options.folder, difference);
-        }
+        if (write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), manifest, false))
+            return;
+    } catch (const environment_error&) {
+        throw;
     } catch (const std::runtime_error& e) {
         throw study_refusal{e.what()};
     }
-    dir->remove_stale_entries();
-    return dir;
+    // Another run put its record there first: the same inputs, or none.
+    std::string why;
+    const auto made_from = read_manifest(dir.descriptor(), why);
+    if (!made_from) throw unreadable_record(options.folder, why);
+    const std::string difference = input_difference(*made_from, manifest);
+    if (!difference.empty()) throw other_inputs(options.folder, difference);
 }
 
-enum class record_end { ok, failed, left };
+// Whether the open file `fd` is still the one `identity` describes.
+bool unchanged(int fd, const run_file_identity& identity) {
+    return same_size_and_time(fd, identity);
+}
 
-// Summarises one record into a temporary folder and publishes it whole.
-record_end summarise_one(record_worker& worker, block_source& source, study_dir& dir,
-                         const study_options& options, std::int32_t record,
-                         failed_record& failure) {
+enum class record_end { ok, failed, left, environment, inputs_changed };
+
+struct record_result {
+    record_end end = record_end::left;
+    failed_record failure;  // for `failed`
+    // For `environment`: what went wrong, and whether it was a lack of room.
+    std::string trouble;
+    bool no_room = false;
+};
+
+record_result environment_trouble(std::int32_t record, const std::string& what, bool no_room) {
+    record_result result;
+    result.end = record_end::environment;
+    result.trouble = "record " + std::to_string(record) + ": " + what;
+    result.no_room = no_room;
+    return result;
+}
+
+// What a record's run needs from the run around it: whether the run files are
+// still those the study identified, and a call made just before the record's
+// outcome goes into the folder (the first one clears a study redone from new
+// inputs).
+struct record_checks {
+    std::function<bool()> inputs_unchanged;
+    std::function<void()> before_outcome;
+};
+
+// Summarises one record into a temporary folder and publishes it whole. A
+// failure of the system beneath (no room, an I/O error, a plotter that could
+// not draw) leaves the record as the folder had it.
+record_result summarise_one(record_worker& worker, block_source& source, study_dir& dir,
+                            const study_options& options, std::int32_t record,
+                            const record_checks& checks) {
     std::string temporary;
+    record_result result;
     try {
         temporary = dir.make_temporary(record);
         record_outcome outcome;
         {
             descriptor folder(
                 ::openat(dir.descriptor(), temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (folder.get() < 0) {
-                throw std::runtime_error("cannot open " + temporary + ": " + std::strerror(errno));
-            }
+            if (folder.get() < 0) throw_environment_error("cannot open " + temporary, errno);
             outcome = worker.summarise(record, source, folder.get(), options.tables);
         }
-        if (outcome.ok && options.plots) {
+        bool goes_on = true;  // to the folder, as ok or failed
+        if (outcome.environment) {
+            goes_on = false;
+            const int error = outcome.error_number;
+            result =
+                environment_trouble(record, outcome.message, error == ENOSPC || error == EDQUOT);
+        } else if (outcome.ok && options.plots) {
             // The figure is part of the folder: drawn before it is published.
             const std::string in = dir.path() + "/" + temporary + "/";
             plot_outcome plot = run_plotter(
                 options.plotter, {in + std::string(app::kSummaryName), "-o", in + "summary.png",
                                   "--title", "Record " + std::to_string(record)});
             if (plot.how == plot_outcome::end::signalled) {
-                dir.discard(temporary);
-                return record_end::left;
-            }
-            if (plot.how == plot_outcome::end::drawn) pass_on(plot.message);
-            if (plot.how == plot_outcome::end::failed) {
-                outcome.ok = false;
-                outcome.message = plot.message;
+                goes_on = false;
+            } else if (plot.how == plot_outcome::end::failed) {
+                goes_on = false;
+                result = environment_trouble(record, "its figure: " + plot.message, false);
+            } else {
+                pass_on(plot.message);
             }
         }
-        if (outcome.ok) {
-            dir.publish(temporary, record);
-            return record_end::ok;
+        if (goes_on) {
+            if (!checks.inputs_unchanged()) {
+                result.end = record_end::inputs_changed;
+            } else {
+                checks.before_outcome();
+                if (outcome.ok) {
+                    dir.publish(temporary, record);
+                    return {record_end::ok, {}, {}, false};
+                }
+                result.end = record_end::failed;
+                result.failure = {outcome.models, outcome.message};
+            }
         }
-        failure = {outcome.models, outcome.message};
+    } catch (const environment_error& e) {
+        result = environment_trouble(record, e.what(), e.no_room());
     } catch (const std::exception& e) {
-        failure = {-1, std::string(kProgram) + ": " + e.what()};
+        result = environment_trouble(record, e.what(), false);
     }
     if (!temporary.empty()) dir.discard(temporary);
-    return record_end::failed;
+    return result;
 }
 
 // The records the study holds and their outcome, for the closing line.
@@ -434,10 +506,11 @@ std::optional<coordinate_table> given_coordinates(const study_options& options) 
 }
 
 // The coordinates the study's files will carry: those given, else those the
-// folder keeps; every record the run files hold must have them.
+// folder keeps; every record that completed must have them (one that failed
+// has no place in the files that need them).
 std::optional<coordinate_table> coordinates_for(const study_options& options,
                                                 std::optional<coordinate_table> given,
-                                                const std::vector<std::int32_t>& held) {
+                                                const std::set<std::int32_t>& completed) {
     std::string name = options.coordinates_file;
     if (!given) {
         name = options.folder + "/" + kCoordinatesName;
@@ -449,8 +522,12 @@ std::optional<coordinate_table> coordinates_for(const study_options& options,
             throw study_refusal{e.what()};
         }
     }
-    std::string without = records_without_coordinates(*given, held, name);
+    std::string without =
+        records_without_coordinates(*given, {completed.begin(), completed.end()}, name);
     if (!without.empty()) {
+        // Blank columns 1-6 read as 0: a blank line in a run file makes record 0.
+        if (completed.count(0) != 0 && given->find(0) == given->end())
+            without += " (record 0 is what columns 1-6 read as when they are blank)";
         if (options.coordinates_file.empty()) without += "; give them with --coords FILE";
         throw study_refusal{without};
     }
@@ -472,45 +549,106 @@ study_settings settings_for(const study_options& options, const study_dir& dir,
     return settings;
 }
 
+// Whether the run files a study folder records are still those it was made
+// from, looked up by their names as the study read them; the reason when not.
+// Files whose time alone changed are hashed whole, and their new times kept.
+std::optional<std::string> changed_inputs(study_dir& dir, const study_manifest& made_from) {
+    study_manifest now = made_from;
+    std::map<std::string, descriptor> open;
+    std::vector<int> fds;
+    for (std::size_t k = 0; k < made_from.run_files.size(); ++k) {
+        const std::string& name = made_from.run_files[k].name;
+        auto found = open.find(name);
+        if (found == open.end()) {
+            // Where the study found it, else from here (a study moved with its files).
+            const bool relative = !name.empty() && name.front() != '/';
+            descriptor fd;
+            if (relative && !made_from.run_folder.empty()) {
+                fd = descriptor(
+                    ::open((made_from.run_folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+            }
+            if (!fd.is_open()) fd = descriptor(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!fd.is_open()) {
+                // A folder moved away from its run files: nothing to compare
+                // with, and nothing that says they changed.
+                tell("the run files cannot be checked (" + name + ": " + std::strerror(errno) +
+                     "): the study files describe the folder as it stands");
+                return std::nullopt;
+            }
+            found = open.emplace(name, std::move(fd)).first;
+        }
+        fds.push_back(found->second.get());
+        if (int error = identify_run_file(fds.back(), name, now.run_files[k]); error != 0)
+            return name + " could not be read: " + std::strerror(error);
+    }
+    const input_check check = check_inputs(made_from, now, fds, false);
+    if (!check.difference.empty()) return check.difference;
+    if (check.retimed) {
+        now.records = made_from.records;
+        write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), now, true);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int collect_study(const study_options& options) {
     const std::string& folder = options.folder;
     std::error_code error;
+    if (!fs::exists(folder, error)) return say(folder + " does not exist", app::kExitBadInput);
     if (!fs::is_directory(folder, error))
         return say(folder + " is not a study folder", app::kExitBadInput);
     descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.is_open())
         return say("cannot open " + folder + ": " + std::strerror(errno), app::kExitBadInput);
     std::string why;
-    const auto manifest = read_manifest(fd.get(), why);
-    if (!manifest) {
+    if (!read_manifest(fd.get(), why)) {
         if (why.empty()) why = "it has no " + std::string(kManifestName);
         return say(folder + " is not a study folder: " + why, app::kExitBadInput);
     }
     try {
         study_dir dir(folder);
+        if (!dir.lock(
+                folder_lock::mode::shared, [](const std::string& text) { tell(text); },
+                [&] {
+                    return options.stop_signal != nullptr && options.stop_signal->load() != 0;
+                })) {
+            const int number = options.stop_signal->load();
+            return say(
+                std::string("stopped by ") + signal_name(number) + " before writing anything",
+                app::exit_status_for_signal(number));
+        }
+        // Read again under the lock: a run that redid the study may have
+        // replaced it meanwhile.
+        const auto manifest = read_manifest(dir.descriptor(), why);
+        if (!manifest) return say(folder + " is not a study folder: " + why, app::kExitBadInput);
+        if (auto changed = changed_inputs(dir, *manifest)) {
+            return say(*changed + "; the study files were not rewritten", app::kExitBadInput);
+        }
         // The record of the inputs names the records once a run has read the
         // run files to their end; before that only what the folder holds is
         // known, and the study cannot be called complete.
         std::vector<std::int32_t> held = manifest->records;
         const bool all_known = !held.empty();
+        const std::set<std::int32_t> completed = dir.completed_records();
         if (!all_known) {
-            std::set<std::int32_t> found = dir.completed_records();
+            std::set<std::int32_t> found = completed;
             for (const auto& [record, failure] : dir.failures())
                 found.insert(record);
             held.assign(found.begin(), found.end());
         }
         const std::optional<coordinate_table> coordinates =
-            coordinates_for(options, given_coordinates(options), held);
-        dir.remove_stale_entries();
+            coordinates_for(options, given_coordinates(options), completed);
         const study_settings settings = settings_for(options, dir, coordinates);
-        const status_counts counts =
+        const study_files_written written =
             write_study_files(dir, held, settings, {manifest->list_file, options.command});
+        const status_counts& counts = written.counts;
+        if (!written.netcdf_failure.empty()) tell(written.netcdf_failure);
         tell("records: " + std::to_string(counts.ok) + " ok, " + std::to_string(counts.failed) +
              " failed, " + std::to_string(counts.missing) + " missing" +
              (all_known ? "" : ", and those of the run files not read to their end yet") +
              "; see " + folder + "/study_status.csv");
+        if (!written.netcdf_failure.empty()) return app::kExitBadInput;
         return counts.complete() && all_known ? app::kExitSuccess : app::kExitIncomplete;
     } catch (const study_refusal& refusal) {
         return say(refusal.message, app::kExitBadInput);
@@ -534,7 +672,7 @@ class study_run {
         if (auto status = prepare()) return *status;
         if (indexed_) {
             summarise_from_index();
-        } else if (!stopped()) {
+        } else if (!halted()) {
             if (auto status = pass_over_run_files()) return *status;
         }
         return finish();
@@ -545,6 +683,7 @@ class study_run {
         const std::string kept = options_.folder + "/" + kIndexName;
         if (!indexed_) {
             if (auto status = pass_over_run_files()) return *status;
+            if (trouble_) return environment_line("before keeping the index");
             if (!whole_pass_) return stopped_line("before writing anything");
         }
         return say((indexed_ ? kept + " was up to date: " : kept + ": ") +
@@ -557,11 +696,25 @@ class study_run {
     bool stopped() const {
         return options_.stop_signal != nullptr && options_.stop_signal->load() != 0;
     }
+    // No new record starts: a signal came, the disk is full or a run file
+    // changed.
+    bool halted() const { return stopped() || no_room_ || changed_; }
     int stopped_line(const std::string& what) const {
         return say(std::string("stopped by ") + signal_name(options_.stop_signal->load()) + " " +
                        what + "; the same command goes on where it stopped",
                    app::exit_status_for_signal(options_.stop_signal->load()));
     }
+
+    // The folder, when it is there, locked: shared with other runs, or alone
+    // by one that may redo the study from new inputs.
+    void lock_folder(folder_lock::mode how) {
+        if (!dir_) dir_ = std::make_unique<study_dir>(options_.folder);
+        if (!dir_->lock(
+                how, [](const std::string& text) { tell(text); }, [this] { return stopped(); })) {
+            throw lock_abandoned{};
+        }
+    }
+    struct lock_abandoned {};
 
     // The inputs read and checked; with a kept index of them, the folder
     // opened and the records known. A status when the study ends here.
@@ -574,23 +727,40 @@ class study_run {
             check_folder_writable(options_.folder);
             identify_inputs(options_, inputs_);
             if (stopped()) return stopped_line("before writing anything");
-            state_ = compare_with_folder(options_, inputs_.manifest);
+            std::error_code error;
+            if (fs::is_directory(options_.folder, error)) {
+                lock_folder(options_.force ? folder_lock::mode::alone : folder_lock::mode::shared);
+            }
+            const folder_comparison comparison = compare_with_folder(options_, dir_.get(), inputs_);
+            state_ = comparison.state;
+            // Only a study redone from new inputs clears the folder: the rest share it.
+            if (dir_ && options_.force && state_ != folder_state::redo_from_new_inputs)
+                dir_->share_lock();
             counts_.bytes_total = inputs_.bytes;
-            indexed_ =
-                state_ == folder_state::same_inputs && load_kept_index(options_.folder, inputs_);
+            if (comparison.retimed) {
+                // The same bytes under new times: the index of them still
+                // serves, and both records of them take the new times.
+                study_manifest made_from = *comparison.made_from;
+                indexed_ = load_kept_index(options_.folder, identities_of(made_from), inputs_);
+                made_from.run_files = inputs_.manifest.run_files;
+                write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName), made_from,
+                               true);
+                if (indexed_) keep_index(*dir_, inputs_);
+            } else if (state_ == folder_state::same_inputs) {
+                indexed_ = load_kept_index(options_.folder, inputs_.identities, inputs_);
+            }
             if (indexed_) {
                 whole_pass_ = true;
                 held_ = held_records(inputs_.indexes);
                 inputs_.manifest.records.assign(held_.begin(), held_.end());
-                coordinates_ =
-                    coordinates_for(options_, std::move(given_), inputs_.manifest.records);
-                dir_ = open_study(options_, inputs_.manifest, state_);
-            } else if (state_ == folder_state::same_inputs) {
-                // Which records are complete is asked as the pass meets them.
-                dir_ = open_study(options_, inputs_.manifest, state_);
             }
+            if (state_ == folder_state::same_inputs) open_folder_now();
+        } catch (const lock_abandoned&) {
+            return stopped_line("before writing anything");
         } catch (const study_refusal& refusal) {
             return say(refusal.message, app::kExitBadInput);
+        } catch (const environment_error& e) {
+            return say(e.what(), app::kExitBadInput);
         }
         files_.list = *inputs_.list;
         files_.table_name = inputs_.table_name;
@@ -598,20 +768,83 @@ class study_run {
         return std::nullopt;
     }
 
+    // The identities of the distinct run files as `manifest` has them.
+    std::vector<run_file_identity> identities_of(const study_manifest& manifest) const {
+        std::vector<run_file_identity> identities(inputs_.distinct.size());
+        for (std::size_t k = 0; k < inputs_.slot.size(); ++k)
+            identities[inputs_.slot[k]] = manifest.run_files[k];
+        return identities;
+    }
+
+    // Makes or opens the folder and puts the record of its inputs there; a
+    // study redone from new inputs keeps the old record and results until its
+    // first record's outcome goes in (before_outcome).
+    void open_folder_now() {
+        lock_folder(state_ == folder_state::redo_from_new_inputs ? folder_lock::mode::alone
+                                                                 : folder_lock::mode::shared);
+        if (state_ == folder_state::redo_from_new_inputs) {
+            clear_pending_ = true;
+        } else {
+            write_first_manifest(options_, *dir_, inputs_.manifest);
+        }
+        opened_ = true;
+    }
+
     // The folder, opened when the first record is ready to go there: a study
     // that a pass finds at fault writes nothing. False when it cannot be.
     bool open_folder() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (dir_) return true;
-        if (refused_) return false;
+        if (opened_) return true;
+        if (refused_ || trouble_) return false;
         try {
-            dir_ = open_study(options_, inputs_.manifest, state_);
+            open_folder_now();
             opened_by_pass_ = true;
             return true;
+        } catch (const lock_abandoned&) {
+            return false;
         } catch (const study_refusal& refusal) {
             refused_ = refusal;
+        } catch (const environment_error& e) {
+            note_trouble(e.what(), e.no_room());
+        }
+        return false;
+    }
+
+    // Before the first outcome of a study redone from new inputs goes into the
+    // folder, the old results go, and the record of the new inputs comes in.
+    void before_outcome() {
+        if (!clear_pending_) return;
+        std::lock_guard<std::mutex> hold(clearing_);
+        if (!clear_pending_) return;
+        try {
+            dir_->clear_results();
+        } catch (const environment_error&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            throw environment_error(e.what(), EIO);
+        }
+        write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName), inputs_.manifest,
+                       true);
+        clear_pending_ = false;
+    }
+
+    // Whether every run file is still as the study identified it; the first
+    // that is not is noted, and no new record starts.
+    bool inputs_unchanged() {
+        for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
+            if (unchanged(inputs_.open[i].get(), inputs_.identities[i])) continue;
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!changed_) changed_name_ = inputs_.distinct[i];
+            changed_ = true;
             return false;
         }
+        return true;
+    }
+
+    // A failure of the environment: told once at the end, the first as it came.
+    void note_trouble(const std::string& what, bool no_room) {
+        if (!trouble_) trouble_ = what;
+        if (no_room) no_room_ = true;
     }
 
     bool wanted(std::int32_t record, const study_dir* known) const {
@@ -622,16 +855,24 @@ class study_run {
 
     // Summarises one record and counts it.
     void summarise(record_worker& worker, block_source& source, std::int32_t record) {
-        failed_record failure;
-        switch (summarise_one(worker, source, *dir_, options_, record, failure)) {
+        const record_checks checks{[this] { return inputs_unchanged(); },
+                                   [this] { before_outcome(); }};
+        record_result result = summarise_one(worker, source, *dir_, options_, record, checks);
+        switch (result.end) {
             case record_end::ok:
                 break;
             case record_end::left:
+            case record_end::inputs_changed:
                 return;
+            case record_end::environment: {
+                std::lock_guard<std::mutex> hold(lock_);
+                note_trouble(result.trouble, result.no_room);
+                return;
+            }
             case record_end::failed:
-                if (!dir_->keep_failure(record, failure)) {
+                if (!dir_->keep_failure(record, result.failure)) {
                     std::lock_guard<std::mutex> hold(lock_);
-                    unkept_[record] = failure;
+                    unkept_[record] = result.failure;
                 }
                 break;
         }
@@ -651,12 +892,13 @@ class study_run {
             settings.descriptors.push_back(inputs_.open[i].get());
             settings.sizes.push_back(inputs_.identities[i].size);
         }
-        const study_dir* known = dir_.get();  // only a folder of these inputs has records
+        // Only a folder of these inputs has records.
+        const study_dir* known = state_ == folder_state::same_inputs ? dir_.get() : nullptr;
         const bool index_only = options_.index_only;
         settings.wanted = [this, known, index_only](std::int32_t record) {
             return !index_only && wanted(record, known);
         };
-        settings.stopped = [this] { return stopped(); };
+        settings.stopped = [this] { return halted(); };
         settings.bytes_read = &counts_.bytes_done;
         counts_.records_total = -1;  // known once the pass has ended
         block_stream stream(std::move(settings));
@@ -670,7 +912,7 @@ class study_run {
                         record_worker worker(files_);
                         streamed_record record;
                         while (stream.next(record)) {
-                            if (stopped()) {
+                            if (halted()) {
                                 // The records in hand are finished, no more.
                             } else if (open_folder()) {
                                 streamed_blocks source(record);
@@ -689,6 +931,7 @@ class study_run {
             line.finish();
         }
         inputs_.indexes = std::move(stream.indexes());
+        if (changed_ || any_file_changed(stream.ends())) return changed_during_pass();
         try {
             check_pass(inputs_, stream.ends(), stream.read_errors());
         } catch (const study_refusal& refusal) {
@@ -700,50 +943,83 @@ class study_run {
         held_ = held_records(inputs_.indexes);
         if (!whole_pass_) return std::nullopt;  // stopped: what it met so far
 
+        for (std::size_t i = 0; i < inputs_.distinct.size(); ++i)
+            inputs_.identities[i].content_hash = inputs_.indexes[i].content_hash;
+        for (std::size_t k = 0; k < inputs_.slot.size(); ++k)
+            inputs_.manifest.run_files[k].content_hash =
+                inputs_.identities[inputs_.slot[k]].content_hash;
         inputs_.manifest.records.assign(held_.begin(), held_.end());
-        if (!open_folder()) return say(refused_->message, app::kExitBadInput);
+        if (!open_folder()) return folder_not_opened();
         try {
-            // The record of the inputs now names every record they hold; it
-            // keeps the options of the run that made the study. One that
-            // cannot be read is left as it is.
-            std::string why;
-            std::optional<study_manifest> kept = read_manifest(dir_->descriptor(), why);
-            if ((!kept && why.empty()) || (kept && kept->records.empty())) {
-                study_manifest manifest = kept ? *kept : inputs_.manifest;
-                manifest.records = inputs_.manifest.records;
-                write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName), manifest,
-                               true);
-            }
+            before_outcome();
+            keep_records_and_hashes();
+            keep_index(*dir_, inputs_);
+        } catch (const environment_error& e) {
+            note_trouble(e.what(), e.no_room());
+            // Without the index a later run reads all the files again; no more.
+            if (index_only) return say(e.what(), app::kExitBadInput);
         } catch (const std::exception& e) {
             return say(e.what(), app::kExitBadInput);
-        }
-        if (files_unchanged()) {
-            try {
-                keep_index(*dir_, inputs_);
-            } catch (const std::exception& e) {
-                if (index_only) return say(e.what(), app::kExitBadInput);
-                // Without the index a later run reads all the files again; no more.
-            }
-        }
-        try {
-            coordinates_ = coordinates_for(options_, std::move(given_), inputs_.manifest.records);
-        } catch (const study_refusal& refusal) {
-            return say(refusal.message, app::kExitBadInput);
         }
         if (!index_only) summarise_from_index();
         return std::nullopt;
     }
 
-    // Whether every run file is still as it was when the study identified it,
-    // and was read whole: only then is the index of it kept.
-    bool files_unchanged() const {
+    // Why the folder could not be opened, and the status.
+    int folder_not_opened() const {
+        if (stopped()) return stopped_line("before writing anything");
+        if (refused_) return say(refused_->message, app::kExitBadInput);
+        return say(trouble_ ? *trouble_ : "the study folder could not be opened",
+                   app::kExitBadInput);
+    }
+
+    // The record of the inputs names every record they hold and the hash of
+    // every file; it keeps the options of the run that made the study. One
+    // that cannot be read is left as it is.
+    void keep_records_and_hashes() {
+        std::string why;
+        std::optional<study_manifest> kept = read_manifest(dir_->descriptor(), why);
+        if (!why.empty()) return;
+        study_manifest manifest = kept ? *kept : inputs_.manifest;
+        if (kept && !kept->records.empty() && manifest_hashes_same(*kept)) return;
+        manifest.records = inputs_.manifest.records;
+        manifest.run_files = inputs_.manifest.run_files;
+        write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName), manifest, true);
+    }
+
+    bool manifest_hashes_same(const study_manifest& kept) const {
+        if (kept.run_files.size() != inputs_.manifest.run_files.size()) return false;
+        for (std::size_t k = 0; k < kept.run_files.size(); ++k)
+            if (kept.run_files[k].content_hash != inputs_.manifest.run_files[k].content_hash)
+                return false;
+        return true;
+    }
+
+    // A run file changed while the study read it: nothing more is published,
+    // and the study ends here.
+    int changed_during_pass() {
+        return say(changed_name_ +
+                       " changed while calver_study read it (its size or modification time is "
+                       "not what it was when the study began): no record read from it after the "
+                       "change was kept, nor its index; once it is complete, --force redoes the "
+                       "study from it",
+                   app::kExitBadInput);
+    }
+
+    // Whether a run file is no longer as the study identified it, or a pass
+    // that read it to its end found another size; the first such is noted.
+    bool any_file_changed(const std::vector<scan_end>& ends) {
         for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
             const run_file_identity& id = inputs_.identities[i];
-            if (!same_size_and_time(inputs_.open[i].get(), id) ||
-                inputs_.indexes[i].size != id.size)
-                return false;
+            const bool read_whole = i < ends.size() && ends[i] == scan_end::whole;
+            if (unchanged(inputs_.open[i].get(), id) &&
+                (!read_whole || inputs_.indexes[i].size == id.size))
+                continue;
+            if (changed_name_.empty()) changed_name_ = inputs_.distinct[i];
+            changed_ = true;
+            return true;
         }
-        return true;
+        return false;
     }
 
     // The selected records not summarised yet (the pass could not keep their
@@ -753,13 +1029,13 @@ class study_run {
         std::vector<std::int32_t> pending;
         for (std::int32_t record : selected) {
             if (handled_.count(record) != 0) continue;
-            if (options_.force || dir_ == nullptr ||
+            if (options_.force || state_ != folder_state::same_inputs ||
                 !dir_->complete(record, options_.tables, inputs_.table_name, options_.plots))
                 pending.push_back(record);
         }
         counts_.records_total = static_cast<std::int64_t>(selected.size());
         counts_.records_done = static_cast<std::int64_t>(selected.size() - pending.size());
-        if (pending.empty() || stopped() || !open_folder()) return;
+        if (pending.empty() || halted() || !open_folder()) return;
 
         std::vector<const file_index*> indexes;
         std::vector<int> descriptors;
@@ -773,7 +1049,7 @@ class study_run {
             std::vector<std::unique_ptr<record_worker>> workers(options_.jobs);
             std::vector<std::unique_ptr<indexed_blocks>> sources(options_.jobs);
             in_parallel(options_.jobs, pending.size(), [&](unsigned t, std::size_t i) {
-                if (stopped()) return;
+                if (halted()) return;
                 if (!workers[t]) {
                     workers[t] = std::make_unique<record_worker>(files_);
                     sources[t] = std::make_unique<indexed_blocks>(indexes, descriptors);
@@ -791,16 +1067,25 @@ class study_run {
         // records) are not needed for the rest, nor in the netCDF writer's
         // process, which starts as a copy of this one.
         std::vector<file_index>().swap(inputs_.indexes);
+        if (changed_ || any_file_changed({})) return changed_during_pass();
         if (refused_) return say(refused_->message, app::kExitBadInput);
-        if (!dir_) {
+        if (!opened_ || clear_pending_) {
+            // Nothing of this run went into the folder.
+            if (trouble_) return environment_line("before writing anything");
             if (stopped()) return stopped_line("before writing anything");
-            if (!open_folder()) return say(refused_->message, app::kExitBadInput);
+            if (!open_folder()) return folder_not_opened();
+            try {
+                before_outcome();
+            } catch (const environment_error& e) {
+                note_trouble(e.what(), e.no_room());
+                return environment_line("before writing anything");
+            }
         }
         if (!whole_pass_) {
             // Stopped during the pass: it wrote nothing, or the records it
             // finished, which the study files describe beside those the folder
             // already knew.
-            if (handled_.empty() && !opened_by_pass_) {
+            if (handled_.empty() && !opened_by_pass_ && !trouble_) {
                 return stopped_line("before writing anything");
             }
             std::string why;
@@ -809,38 +1094,28 @@ class study_run {
             all_known_ = kept && !kept->records.empty();
         }
         study_settings settings;
+        std::string netcdf_failure;
         try {
-            if (!whole_pass_) {
-                coordinates_ = coordinates_for(options_, given_, {held_.begin(), held_.end()});
-            }
+            const std::set<std::int32_t> completed = dir_->completed_records();
+            coordinates_ = coordinates_for(options_, given_, completed);
             settings = settings_for(options_, *dir_, coordinates_);
-            write_study_files(*dir_, {held_.begin(), held_.end()}, settings,
-                              {options_.list_file, options_.command}, unkept_);
+            netcdf_failure = write_study_files(*dir_, {held_.begin(), held_.end()}, settings,
+                                               {options_.list_file, options_.command}, unkept_)
+                                 .netcdf_failure;
         } catch (const study_refusal& refusal) {
             // A pass cut short may not know every place yet: the run that
             // finishes it writes the study files.
             if (whole_pass_) return say(refusal.message, app::kExitBadInput);
+        } catch (const environment_error& e) {
+            note_trouble(e.what(), e.no_room());
         } catch (const std::exception& e) {
             return say(e.what(), app::kExitBadInput);
         }
 
-        const std::vector<std::int32_t> selected = options_.records.records(held_);
-        record_counts outcome;
-        // Numbers no run file holds are known only once the files are read.
-        outcome.absent = all_known_ ? options_.records.absent(held_) : 0;
-        {
-            const std::set<std::int32_t> completed = dir_->completed_records();
-            std::map<std::int32_t, failed_record> failures = dir_->failures();
-            failures.insert(unkept_.begin(), unkept_.end());
-            for (std::int32_t record : selected) {
-                if (completed.count(record) != 0) {
-                    ++outcome.complete;
-                } else if (failures.count(record) != 0) {
-                    ++outcome.failed;
-                } else {
-                    ++outcome.left;
-                }
-            }
+        const record_counts outcome = count_outcomes();
+        if (trouble_) {
+            return environment_line("with " + counts_text(outcome) +
+                                    (all_known_ ? "" : ", more in the run files not read yet"));
         }
         if (stopped()) {
             return stopped_line(
@@ -851,9 +1126,44 @@ class study_run {
         int status =
             outcome.failed == 0 && outcome.left == 0 ? app::kExitSuccess : app::kExitIncomplete;
         if (options_.plots && !dir_->completed_records().empty() && !draw_study_figures(settings))
-            status = app::kExitIncomplete;
+            status = app::kExitBadInput;
+        if (!netcdf_failure.empty()) {
+            tell(netcdf_failure);
+            status = app::kExitBadInput;
+        }
         tell(counts_text(outcome) + "; see " + dir_->path() + "/study_status.csv");
         return status;
+    }
+
+    record_counts count_outcomes() const {
+        const std::vector<std::int32_t> selected = options_.records.records(held_);
+        record_counts outcome;
+        // Numbers no run file holds are known only once the files are read.
+        outcome.absent = all_known_ ? options_.records.absent(held_) : 0;
+        if (!dir_) return outcome;
+        const std::set<std::int32_t> completed = dir_->completed_records();
+        std::map<std::int32_t, failed_record> failures = dir_->failures();
+        failures.insert(unkept_.begin(), unkept_.end());
+        for (std::int32_t record : selected) {
+            if (completed.count(record) != 0) {
+                ++outcome.complete;
+            } else if (failures.count(record) != 0) {
+                ++outcome.failed;
+            } else {
+                ++outcome.left;
+            }
+        }
+        return outcome;
+    }
+
+    // The end of a run that the environment cut short: its cause once, and
+    // what the same command does later.
+    int environment_line(const std::string& what) const {
+        const std::string later = no_room_
+                                      ? "no new record was started; the same command goes on once "
+                                        "there is room"
+                                      : "the same command goes on where it stopped";
+        return say(*trouble_ + "; stopped " + what + ": " + later, app::kExitBadInput);
     }
 
     // The study's figures: by first year of the models, and skill through
@@ -895,11 +1205,18 @@ class study_run {
     bool whole_pass_ = false;  // every record the run files hold is known
     bool all_known_ = true;    // by the pass, or by the folder's record of its inputs
     std::set<std::int32_t> held_;
+    std::unique_ptr<study_dir> dir_;  // once the folder is there, and locked
 
-    std::mutex lock_;  // for what the workers share below
-    std::unique_ptr<study_dir> dir_;
-    bool opened_by_pass_ = false;  // made or opened (and its record written) by this run
+    std::mutex lock_;              // for what the workers share below
+    bool opened_ = false;          // the record of the inputs is there (or waits for clearing)
+    bool opened_by_pass_ = false;  // made or opened (and its record written) by the pass
+    std::atomic<bool> clear_pending_{false};  // a redo from new inputs not yet begun
+    std::mutex clearing_;
     std::optional<study_refusal> refused_;
+    std::optional<std::string> trouble_;  // the first failure of the environment
+    std::atomic<bool> no_room_{false};
+    std::atomic<bool> changed_{false};  // a run file changed during the run
+    std::string changed_name_;
     std::set<std::int32_t> handled_;
     std::map<std::int32_t, failed_record> unkept_;  // failures the folder could not keep
 };

@@ -34,6 +34,9 @@ struct study_options {
     // Only index the run files into DIR (for the tasks of a cluster job that
     // each summarise a range of records).
     bool index_only = false;
+    // Hash every run file whole and compare it with the hash the folder kept
+    // (a change in the middle of a file under its old size and time).
+    bool verify_inputs = false;
     bool quiet = false;
     // A coordinates file to keep with the study, and the years of its skill
     // through time (kept too); without them, those the study keeps.

@@ -52,6 +52,8 @@ bool line_reader::fill() {
             return false;
         }
         if (got == 0) eof_ = true;
+        if (watcher_ != nullptr && got > 0)
+            watcher_(watcher_context_, buffer_.get() + end_, static_cast<std::size_t>(got));
         end_ += static_cast<std::size_t>(got);
         return true;
     }

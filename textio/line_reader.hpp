@@ -38,6 +38,15 @@ class line_reader {
             1);
     }
 
+    // Hands every byte read from the file, as it is read, to `watcher` (null
+    // for none): a caller that reads a whole file from its start sees all of
+    // it once, in order, without a second read (a checksum of the file, say).
+    using byte_watcher = void (*)(void* context, const char* bytes, std::size_t size);
+    void watch(byte_watcher watcher, void* context) {
+        watcher_ = watcher;
+        watcher_context_ = context;
+    }
+
     // Byte offset of the next unread byte, and repositioning to a byte offset.
     std::int64_t position() const { return position_; }
     void seek(std::int64_t position);
@@ -64,6 +73,8 @@ class line_reader {
     std::size_t end_ = 0;        // end of valid bytes in buffer_
     std::int64_t position_ = 0;  // file offset of buffer_[begin_]
     bool eof_ = false;           // the file has no bytes beyond buffer_[end_)
+    byte_watcher watcher_ = nullptr;
+    void* watcher_context_ = nullptr;
 };
 
 // Removes carriage returns and expands tabs to the next column after a multiple

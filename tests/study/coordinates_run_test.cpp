@@ -99,7 +99,7 @@ std::vector<coordinates_refusal> refusals() {
         {"records_without_coordinates",
          "1 10 20\n3 10 21\n",
          {},
-         "grid.txt has no coordinates for 3 of the study's 5 records: 2, 4, 5",
+         "grid.txt has no coordinates for 1 of the study's 3 complete records: 2",
          true},
         {"record_twice",
          "1 10 20\n1 10 21\n",
@@ -149,8 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, StudyCoordinatesRefused, ::testing::ValuesIn(re
                          [](const auto& param_info) { return param_info.param.name; });
 
 // Kept coordinates that do not cover a study redone from new run files are
-// found once the new files are read: the new records are kept, the study
-// files wait, and the message says how to give the places.
+// found once the new records are summarised: they are kept, the study files
+// wait, and the message says how to give the places. Records that failed
+// (8 and 9 here) need none.
 TEST(StudyCoordinates, KeptOnesMustCoverNewInputs) {
     scratch_dir data, out;
     write_study_inputs(data.path(), workload_study(3));
@@ -159,15 +160,16 @@ TEST(StudyCoordinates, KeptOnesMustCoverNewInputs) {
     ASSERT_EQ(
         run_study({kListFile, "-o", dir, "--coords", "grid.txt", "--quiet"}, data.path()).status,
         1);
-    write_study_inputs(data.path(), workload_study(5));  // records 1 to 7
+    write_study_inputs(data.path(), workload_study(7));  // records 1 to 9
     const folder_tree before = read_tree(dir);
     transcript got = run_study({kListFile, "-o", dir, "--force"}, data.path());
     EXPECT_TRUE(same_transcript(
-        got, {"",
-              "calver_study: " + dir +
-                  "/coordinates.csv has no coordinates for 2 of the study's 7 records: 6, 7; "
-                  "give them with --coords FILE\n",
-              2}));
+        got,
+        {"",
+         "calver_study: " + dir +
+             "/coordinates.csv has no coordinates for 2 of the study's 7 complete records: 6, 7; "
+             "give them with --coords FILE\n",
+         2}));
     folder_tree after = read_tree(dir);
     EXPECT_EQ(after.at("coordinates.csv"), before.at("coordinates.csv"));
     for (const char* name : kStudyFiles)

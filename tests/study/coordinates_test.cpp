@@ -131,9 +131,10 @@ TEST(CoordinatesCover, NamesTheFirstFewRecordsWithout) {
     const coordinate_table table = {{1, {0, 0}}, {3, {0, 0}}, {50, {0, 0}}};
     EXPECT_EQ(records_without_coordinates(table, {1, 3}, "grid.txt"), "");
     EXPECT_EQ(records_without_coordinates(table, {1, 2, 3}, "grid.txt"),
-              "grid.txt has no coordinates for 1 of the study's 3 records: 2");
-    EXPECT_EQ(records_without_coordinates(table, {1, 2, 4, 5, 6, 7, 8, 9}, "grid.txt"),
-              "grid.txt has no coordinates for 7 of the study's 8 records: 2, 4, 5, 6, 7, ...");
+              "grid.txt has no coordinates for 1 of the study's 3 complete records: 2");
+    EXPECT_EQ(
+        records_without_coordinates(table, {1, 2, 4, 5, 6, 7, 8, 9}, "grid.txt"),
+        "grid.txt has no coordinates for 7 of the study's 8 complete records: 2, 4, 5, 6, 7, ...");
 }
 
 TEST(CoordinatesKept, ReadBackAsTheyWere) {

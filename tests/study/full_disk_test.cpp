@@ -1,5 +1,5 @@
-// A study whose folder fills up: the records that do not fit fail with the
-// system's message and leave no record folder, every record folder there is
+// A study whose folder fills up: the records that do not fit are left as
+// they were (no record folder, no failure), every record folder there is
 // complete, and a rerun once there is room completes the study as if the
 // disk had never been full.
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -59,7 +60,7 @@ class StudyFullDisk : public ::testing::Test {
     std::string mounted_;
 };
 
-TEST_F(StudyFullDisk, RecordsThatDoNotFitFailAndARerunWithRoomCompletesThem) {
+TEST_F(StudyFullDisk, RecordsThatDoNotFitAreLeftAndARerunWithRoomCompletesThem) {
     write_study_inputs(data.path(), workload_study(6, false));
     const std::vector<std::string> args = {kListFile, "--tables", "--jobs", "1", "--quiet", "-o"};
     auto study = [&](const std::string& dir) {
@@ -71,24 +72,26 @@ TEST_F(StudyFullDisk, RecordsThatDoNotFitFailAndARerunWithRoomCompletesThem) {
     ASSERT_EQ(normal.status, 0) << describe(normal);
     const folder_tree reference = read_tree(out.file("normal"));
 
-    // Room for the first three records, a few pages for the CSV files and
-    // what the study keeps of its failures, and the netCDF file's pages, not
-    // for a fourth record.
-    long study_file_pages = 12;
-    for (const char* name : {kNetcdfFile, "study_skill_by_year.csv"}) {
-        const std::string path = out.file("normal") + "/" + name;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) study_file_pages += (st.st_size + kPage - 1) / kPage;
-    }
+    // Room for the first three records and a few pages besides, not for a
+    // fourth record.
+    const long spare_pages = 12;
     const long pages = record_pages(reference, 1) + record_pages(reference, 2) +
-                       record_pages(reference, 3) + study_file_pages;
-    ASSERT_LT(study_file_pages, record_pages(reference, 4));
+                       record_pages(reference, 3) + spare_pages;
+    ASSERT_LT(spare_pages, record_pages(reference, 4));
     if (::geteuid() != 0 || !mount_disk(out.file("disk"), pages * kPage)) {
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     }
     const std::string dir = mounted_ + "/study";
     transcript full = study(dir);
-    EXPECT_EQ(full.status, 1) << describe(full);
+    // A full disk is no fault of the data: no record is marked failed, the
+    // cause is told once, and no record starts after it.
+    EXPECT_EQ(full.status, 2) << describe(full);
+    EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("no new record was started; the same command goes on once there is "
+                            "room"),
+              std::string::npos)
+        << full.err;
 
     folder_tree got = read_tree(dir);
     EXPECT_EQ(temporary_entries(got), std::vector<std::string>{});
@@ -96,39 +99,12 @@ TEST_F(StudyFullDisk, RecordsThatDoNotFitFailAndARerunWithRoomCompletesThem) {
     const std::set<int> present = record_folders(got);
     EXPECT_FALSE(present.empty());
     EXPECT_LT(present.size(), record_folders(reference).size());
-
-    // The CSV files: the rows of the records there, and for every other one
-    // the system's message as the interactive program shows it for a full
-    // disk (no hint; the write or close that failed), after the model count.
-    const csv_rows wanted = parse_csv(reference.at("study_status.csv"));
-    csv_rows expected_summary = {kSummaryHeader};
-    for (const auto& row : parse_csv(reference.at("study_summary.csv")))
-        if (row.front() != "record" && present.count(std::stoi(row.front())) != 0)
-            expected_summary.push_back(row);
-    EXPECT_EQ(
-        got.at("study_summary.csv"),
-        csv_text(kSummaryHeader, csv_rows(expected_summary.begin() + 1, expected_summary.end())));
-    const csv_rows status = parse_csv(got.at("study_status.csv"));
-    ASSERT_EQ(status.size(), wanted.size());
-    // The write that meets the full disk may be a block write or the close that
-    // writes the last block, on the extraction table's unit or the work unit.
-    std::set<std::string> disk_full;
-    for (std::string operation : {"WRITE", "CLOSE"})
-        for (std::string unit : {"8", "9"})
-            disk_full.insert("? System Error: | ? No space left on device | ? " + operation +
-                             "(UNIT=" + unit + ",...");
-    for (std::size_t i = 1; i < status.size(); ++i) {
-        const int record = std::stoi(wanted[i].front());
-        SCOPED_TRACE("record " + std::to_string(record));
-        if (present.count(record) != 0) {
-            EXPECT_EQ(status[i], wanted[i]);
-            continue;
+    EXPECT_EQ(got.count(".failed/"), 0u);
+    if (got.count("study_status.csv") != 0) {
+        for (const auto& row : parse_csv(got.at("study_status.csv"))) {
+            if (row.front() == "record") continue;
+            EXPECT_EQ(row[1], present.count(std::stoi(row.front())) != 0 ? "ok" : "missing");
         }
-        ASSERT_EQ(status[i].size(), 4u);
-        EXPECT_EQ(status[i][0], wanted[i][0]);
-        EXPECT_EQ(status[i][1], "failed");
-        EXPECT_EQ(status[i][2], wanted[i][2]);  // the count was reached
-        EXPECT_EQ(disk_full.count(status[i][3]), 1u) << status[i][3];
     }
 
     ASSERT_TRUE(grow_disk(64L << 20));

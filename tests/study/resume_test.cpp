@@ -249,9 +249,10 @@ TEST(StudyRerun, CompleteRecordsAreKeptUnlessForced) {
     const std::string dir = reference.out.file("study");
     ASSERT_EQ(run_study(study_args(kListFile, dir), reference.data.path()).status,
               reference.run.status);
-    // A summary changed by hand shows whether a run rewrote it.
+    // A summary changed by hand (its size kept, so that it still looks
+    // whole) shows whether a run rewrote it.
     const std::string summary = dir + "/" + record_folder(2) + "/" + kSummaryFile;
-    write_file(summary, "changed by hand\n");
+    write_file(summary, std::string(read_file(summary).size() - 1, '#') + "\n");
     folder_tree changed = read_tree(dir);
 
     transcript kept = run_study(study_args(kListFile, dir), reference.data.path());

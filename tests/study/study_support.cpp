@@ -14,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "study/folder_lock.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -434,6 +435,8 @@ folder_tree read_tree(const std::string& root) {
     if (!fs::exists(root)) return tree;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         std::string name = fs::relative(entry.path(), root).string();
+        // The lock that runs of a folder share holds nothing.
+        if (name == calver::study::kLockName) continue;
         if (entry.is_directory()) {
             tree[name + "/"] = "";
         } else if (name == kNetcdfFile) {

@@ -1,0 +1,46 @@
+#pragma once
+// The lock that runs of one study folder hold on its lock file: ordinary runs
+// share it (the tasks of a cluster job work side by side on disjoint records);
+// a run that clears the folder's results holds it alone, so that no older run
+// puts a record of other inputs beside its own. It is an fcntl lock, which
+// NFS carries to the server; where the file system refuses locks the runs go
+// on without one.
+
+#include <functional>
+#include <string>
+
+#include "study/descriptor.hpp"
+
+namespace calver::study {
+
+inline constexpr const char* kLockName = ".calver_study.lock";
+
+class folder_lock {
+  public:
+    enum class mode { shared, alone };
+
+    folder_lock() = default;
+
+    // Takes the lock of the folder open as `folder` (named `path`, for the
+    // messages). `while_alone` runs while no other run holds the lock, if ever
+    // this run has it alone (what other runs left behind is stale then). While
+    // other runs keep it from being had, `waiting` is told once and the lock
+    // is asked for again until it is had or `stopped` says to give up (false
+    // then). Throws environment_error when the lock file cannot be made.
+    bool take(int folder, const std::string& path, mode how,
+              const std::function<void(const std::string&)>& waiting,
+              const std::function<bool()>& stopped, const std::function<void()>& while_alone);
+
+    // A lock held alone becomes shared, in one step.
+    void share();
+
+    // Whether the file system refused locks.
+    bool refused() const { return refused_; }
+
+  private:
+    descriptor file_;
+    std::string path_;
+    bool refused_ = false;
+};
+
+}  // namespace calver::study
