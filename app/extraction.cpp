@@ -76,6 +76,7 @@ bool copy_block(textio::run_context& run, std::int32_t irec, std::string_view na
                 textio::close_unit(run, kWorkUnit);
                 return false;
             case block_line::illegal:
+            case block_line::cut_short:
                 fail_bad_block_line(irec, name, at.line, line);
             case block_line::model_above_limit:
                 fail_model_above_limit(irec, name, at.line, row.mod);
@@ -149,6 +150,14 @@ std::string block_line_hint(std::int32_t irec, std::string_view name, std::int64
     if (!read_record_number(text, gpt)) {
         return hint_no_record_number(name, line,
                                      text.substr(0, std::min(kRecordColumns, text.size())));
+    }
+    // A row that reads was refused for ending inside a field.
+    run_file_fields fields;
+    cut_field cut;
+    if (gpt == irec && read_run_file_line(text, fields) && ends_inside_a_field(text, cut)) {
+        return hint_row_cut_short(irec, name, line, text.size(),
+                                  kRunFileFieldNames[static_cast<std::size_t>(cut.field)],
+                                  cut.first_column, cut.last_column);
     }
     return hint_bad_block_field(gpt == irec ? irec : gpt, name, line);
 }

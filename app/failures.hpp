@@ -27,7 +27,7 @@ static_assert(kRunTimeErrorHeader.substr(0, kProgramName.size()) == kProgramName
                                          std::int64_t line, std::int32_t model);
 
 // Line `line` of `run_file` (`text` as read) does not read, in or just after
-// the block of `record`.
+// the block of `record`, or is a row of the block cut short.
 [[noreturn]] void fail_bad_block_line(std::int32_t record, std::string_view run_file,
                                       std::int64_t line, std::string_view text);
 

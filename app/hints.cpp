@@ -38,6 +38,21 @@ std::string hint_bad_block_field(std::int32_t record, std::string_view run_file,
                 str(record) + " (MOD, IFYR or one of the six statistics) is not a number");
 }
 
+std::string hint_row_cut_short(std::int32_t record, std::string_view run_file, std::int64_t line,
+                               std::size_t line_end, std::string_view field,
+                               std::size_t first_column, std::size_t last_column) {
+    // An empty line reads as record 0, so only a row of record 0 can be one.
+    const std::string where = line_end == 0
+                                  ? "is empty, without"
+                                  : "ends at column " + str(static_cast<std::int64_t>(line_end)) +
+                                        (first_column > line_end ? ", before" : ", inside");
+    return hint(std::string(run_file) + " line " + str(line) + ": the row of record " +
+                str(record) + " " + where + " its " + std::string(field) + " field (columns " +
+                str(static_cast<std::int64_t>(first_column)) + "-" +
+                str(static_cast<std::int64_t>(last_column)) +
+                "); the line is cut short, as when the file was not written to its end");
+}
+
 std::string hint_model_above_limit(std::int32_t record, std::string_view run_file,
                                    std::int64_t line, std::int32_t model) {
     return hint(std::string(run_file) + " line " + str(line) + ": record " + str(record) +

@@ -3,6 +3,7 @@
 // standard error before the three lines of the failure. Each names the cause
 // as far as the program knows it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ std::string hint_no_header(std::string_view run_file);
 std::string hint_no_record_number(std::string_view run_file, std::int64_t line,
                                   std::string_view columns);
 std::string hint_bad_block_field(std::int32_t record, std::string_view run_file, std::int64_t line);
+// Line `line` of `run_file`, a row of `record`, ends at column `line_end`
+// inside or before `field`, which the layout takes from columns `first_column`
+// to `last_column`.
+std::string hint_row_cut_short(std::int32_t record, std::string_view run_file, std::int64_t line,
+                               std::size_t line_end, std::string_view field,
+                               std::size_t first_column, std::size_t last_column);
 std::string hint_model_above_limit(std::int32_t record, std::string_view run_file,
                                    std::int64_t line, std::int32_t model);
 std::string hint_no_models(std::int32_t record);

@@ -43,8 +43,8 @@ std::string open_failure_hint(const textio::run_context& run, const run_request&
 bool listed_again(const run_request& request, int file);
 
 // The hint for a line of a block (or the line after it) that does not read,
-// given its text: columns 1 to 6 that are not a record number, or a field of
-// the record the line belongs to.
+// given its text: columns 1 to 6 that are not a record number, a field of
+// the record the line belongs to, or a row of the record cut short.
 std::string block_line_hint(std::int32_t irec, std::string_view name, std::int64_t line,
                             std::string_view text);
 

@@ -14,6 +14,46 @@ namespace {
 
 const textio::layout kRunFileLine("(i6,t29,i3,i6,t127,f7.3,f8.3,2f7.3,2f8.3)");
 
+// Where the layout takes each field from: a column tab (0-based), or on from
+// where the field before it ended.
+constexpr std::size_t kOnFromBefore = static_cast<std::size_t>(-1);
+struct field_place {
+    std::size_t tab, width;
+};
+constexpr field_place kFieldPlaces[kRunFileFields] = {
+    {0, kRecordColumns},
+    {kModelColumn, kModelWidth},
+    {kOnFromBefore, kFirstYearWidth},
+    {kRunFileStatisticColumn[0], kRunFileStatisticWidth[0]},
+    {kOnFromBefore, kRunFileStatisticWidth[1]},
+    {kOnFromBefore, kRunFileStatisticWidth[2]},
+    {kOnFromBefore, kRunFileStatisticWidth[3]},
+    {kOnFromBefore, kRunFileStatisticWidth[4]},
+    {kOnFromBefore, kRunFileStatisticWidth[5]},
+};
+
+// The places above are those of the column constants, which the fast read
+// uses: the fields after a tab follow one another without a gap, the last
+// ending at kRunFileColumns, and the statistics carry their names.
+constexpr bool places_match_the_columns() {
+    if (kFirstYearColumn != kModelColumn + kModelWidth) return false;
+    for (int s = 1; s < kStatistics; ++s) {
+        if (kRunFileStatisticColumn[s] !=
+            kRunFileStatisticColumn[s - 1] + kRunFileStatisticWidth[s - 1]) {
+            return false;
+        }
+    }
+    for (int s = 0; s < kStatistics; ++s) {
+        if (kRunFileFieldNames[static_cast<std::size_t>(3 + s)] !=
+            kStatisticNames[static_cast<std::size_t>(s)]) {
+            return false;
+        }
+    }
+    return kRunFileStatisticColumn[kStatistics - 1] + kRunFileStatisticWidth[kStatistics - 1] ==
+           kRunFileColumns;
+}
+static_assert(places_match_the_columns());
+
 }  // namespace
 
 bool read_run_file_line(std::string_view line, run_file_fields& f, statistic_reading reading) {
@@ -49,10 +89,34 @@ bool read_run_file_line(std::string_view line, run_file_fields& f, statistic_rea
     return true;
 }
 
+bool ends_inside_a_field(std::string_view line, cut_field& cut) {
+    // A comma only ever moves the fields after it to the left, so a line that
+    // reaches the last column holds every field whole: every line of a sound
+    // file is settled here, whichever way its statistics are read.
+    if (line.size() >= kRunFileColumns) return false;
+    std::size_t position = 0;
+    for (int f = 0; f < kRunFileFields; ++f) {
+        const field_place& place = kFieldPlaces[f];
+        if (place.tab != kOnFromBefore) position = place.tab;
+        const std::string_view taken =
+            position < line.size() ? line.substr(position, place.width) : std::string_view();
+        if (const std::size_t comma = taken.find(','); comma != std::string_view::npos) {
+            position += comma + 1;
+        } else if (taken.size() < place.width) {
+            cut = {f, position + 1, position + place.width};
+            return true;
+        } else {
+            position += place.width;
+        }
+    }
+    return false;
+}
+
 block_line read_block_line(std::string_view line, std::int32_t record, run_file_fields& fields,
                            statistic_reading reading) {
     if (!read_run_file_line(line, fields, reading)) return block_line::illegal;
     if (fields.gpt != record) return block_line::next_record;
+    if (cut_field cut; ends_inside_a_field(line, cut)) return block_line::cut_short;
     if (fields.mod > kMaxModels) return block_line::model_above_limit;
     return block_line::row;
 }

@@ -5,6 +5,7 @@
 // reads them: the record number in columns 1-6, the model in 29-31, its first
 // year in 32-37, and the six statistics from column 127 on.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,6 +27,12 @@ inline constexpr std::size_t kFirstYearColumn = 31, kFirstYearWidth = 6;
 inline constexpr std::size_t kRunFileStatisticColumn[kStatistics] = {126, 133, 141, 148, 155, 163};
 inline constexpr std::size_t kRunFileStatisticWidth[kStatistics] = {7, 8, 7, 7, 8, 8};
 inline constexpr std::size_t kRunFileColumns = 171;
+
+// The nine fields of a line in the order the layout takes them: the record
+// number, the model, its first year, then the six statistics.
+inline constexpr int kRunFileFields = 3 + kStatistics;
+inline constexpr std::array<std::string_view, kRunFileFields> kRunFileFieldNames = {
+    "GPT", "MOD", "IFYR", "CRSQ", "CVRE", "VRSQ", "VRRQ", "VRE", "VCE"};
 
 // The fields of one run-file line.
 struct run_file_fields {
@@ -50,15 +57,46 @@ bool read_run_file_line(std::string_view line, run_file_fields& fields,
 // Whether the record number in the first six columns of `line` reads, into `gpt`.
 bool read_record_number(std::string_view line, std::int32_t& gpt);
 
+// A field that a line ends inside or before: its place among the nine, and
+// the columns (from 1) the layout would take it from had the line gone on.
+struct cut_field {
+    int field = 0;
+    std::size_t first_column = 0, last_column = 0;
+};
+
+// Whether `line` (as cooked) ends before the layout has taken each of its nine
+// fields whole, and if so the first field it ends inside or before, in `cut`.
+// The layout takes a field's W columns, or fewer where a comma among them
+// closes it early; a field that gets fewer columns from the line with no
+// comma among them is cut. A line ending exactly at a field's last column
+// holds that field whole and is cut before the next one; only a line that
+// reaches VCE's last column (171 when no comma moved it) holds them all.
+bool ends_inside_a_field(std::string_view line, cut_field& cut);
+
 // What a line read while copying a record's block is.
 enum class block_line {
     row,                // a row of the block
     next_record,        // the line after the block: another record's
     illegal,            // a field does not convert
+    cut_short,          // a row that ends inside one of its fields (ends_inside_a_field)
     model_above_limit,  // a row whose model number is above kMaxModels
 };
 
 // Reads a line met in the block of `record` into `fields` and tells what it is.
+// A line whose record number is the record's is a row, and a row must hold
+// every field whole: read as padded with blanks, a row cut short (a run file
+// not written to its end) would give zeros or a shorter number without a word.
+// It fails where an illegal character in it would, before its model number is
+// looked at; a character that does not belong still wins, as the first problem
+// met, since it stands before the line's end. The line that ends the block is
+// another record's whatever its length: only rows are checked for a cut.
+//
+// A line too short to hold columns 1-6 is judged by what its columns read as,
+// the missing ones blank, as the scan for the record reads them: when that is
+// the record, the scan would have taken it for the record's line, so it is a
+// row cut inside GPT; otherwise (an empty line, or one cut from a
+// right-justified record number, which loses its last digits) it ends the
+// block like any other record's line.
 block_line read_block_line(std::string_view line, std::int32_t record, run_file_fields& fields,
                            statistic_reading reading = statistic_reading::values);
 

@@ -2,15 +2,19 @@
 // record with the run-file line layout, the extraction-table row layout and the
 // replicate-row layout. Every field is first converted with the pure field
 // functions; the statement runs only when all convert (a failed conversion
-// fails the run), and must then yield exactly the same values.
+// fails the run), and must then yield exactly the same values. The app's
+// reading of a record's block lines is checked against the same fields.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/run_file_line.hpp"
 #include "field_checks.hpp"
 #include "record_fields.hpp"
 #include "textio/fields.hpp"
@@ -120,6 +124,51 @@ void check_record_number_columns(std::string_view record) {
             "the record scan and the i6 field read columns 1 to 6 alike", record);
 }
 
+// A line read as a row of a record's block must hold its nine fields whole:
+// the reading of run-file lines must find the line cut short exactly where the
+// statement takes a field from fewer columns than its width with no comma to
+// close it, name the first such field and where the statement would take it,
+// and tell a row (the record the line reads as) from the line after a block
+// (any other record) as the statement's values and that field say.
+void check_block_line(std::string_view record, const std::vector<field_value>& line) {
+    std::vector<taken_field> fields;
+    require(calver::fuzz::take_fields(record, kRunFileLine.items(), kRunFileTargets, fields),
+            "the run-file line layout reads one record");
+    std::size_t first = fields.size();
+    for (std::size_t f = 0; f < fields.size() && first == fields.size(); ++f) {
+        if (!fields[f].whole) first = f;
+    }
+    calver::app::cut_field cut;
+    const bool is_cut = calver::app::ends_inside_a_field(record, cut);
+    require(is_cut == (first < fields.size()), "a line is cut where a field is not whole", record);
+    if (is_cut) {
+        const taken_field& field = fields[first];
+        require(static_cast<std::size_t>(cut.field) == first &&
+                    std::min(cut.first_column - 1, record.size()) == field.position &&
+                    cut.last_column + 1 - cut.first_column == static_cast<std::size_t>(field.width),
+                "the cut field is the first one not whole, where the statement takes it", record);
+    }
+
+    using calver::app::block_line;
+    calver::app::run_file_fields read;
+    if (line.empty()) {
+        require(calver::app::read_block_line(record, 0, read) == block_line::illegal,
+                "a line whose fields do not convert is illegal", record);
+        return;
+    }
+    const std::int32_t gpt = line[0].integer;
+    const block_line expected = is_cut ? block_line::cut_short
+                                : line[1].integer > calver::app::kMaxModels
+                                    ? block_line::model_above_limit
+                                    : block_line::row;
+    require(calver::app::read_block_line(record, gpt, read) == expected,
+            "a line of the record is a row, cut short, or above the model limit", record);
+    if (gpt != std::numeric_limits<std::int32_t>::max()) {
+        require(calver::app::read_block_line(record, gpt + 1, read) == block_line::next_record,
+                "a line of another record ends the block, cut short or not", record);
+    }
+}
+
 // Writes a run-file line's values as an extraction-table row ("(2i6,i7,6f8.3)")
 // and reads the row back as the per-statistic tables do: the year is kept and
 // every value's f8.3 text survives the trip unchanged.
@@ -154,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     check_record_number_columns(record);
     std::vector<field_value> line = read_if_convertible(record, kRunFileLine, kRunFileTargets);
+    check_block_line(record, line);
     if (!line.empty()) check_extraction_row(line);
     read_if_convertible(record, kExtractionRow, kExtractionTargets);
     read_if_convertible(record, kReplicateRow, kReplicateTargets);

@@ -40,14 +40,16 @@ bool take_fields(std::string_view record, const std::vector<textio::layout_item>
         std::size_t width = current.width > 0 ? static_cast<std::size_t>(current.width) : 0;
         std::string_view text = record.substr(position, std::min(width, record.size() - position));
         std::size_t advance = text.size();
+        bool whole = text.size() == width;
         if (current.kind != item_kind::text_field) {
             if (std::size_t comma = text.find(','); comma != std::string_view::npos) {
                 text = text.substr(0, comma);
                 advance = comma + 1;
+                whole = true;
             }
         }
+        fields.push_back({current.kind, current.width, current.decimals, text, position, whole});
         position += advance;
-        fields.push_back({current.kind, current.width, current.decimals, text});
     }
     // The statement's end carries out the control items up to the next data
     // field; a record end among them would read another record.

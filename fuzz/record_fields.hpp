@@ -3,6 +3,7 @@
 // converting them: lets a fuzz target check every field with the pure field
 // functions before it runs the statement, whose failed conversion fails the run.
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct taken_field {
     int width;
     int decimals;
     std::string_view text;  // the characters taken, a comma already cut off
+    std::size_t position;   // where it was taken from, 0-based
+    // It had its width from the record, or a comma among its columns closed
+    // it early; otherwise the record ended inside it (or before it).
+    bool whole;
 };
 
 // Walks `items` over `record` for `targets` data fields, as an input statement

@@ -34,6 +34,7 @@ bool block_parser::line(std::string_view raw) {
             out_ = nullptr;
             return false;
         case app::block_line::illegal:
+        case app::block_line::cut_short:  // fails alike, its hint found from the text
             out.how = parsed_block::end::illegal_line;
             out.fault_line = number;
             out.fault_text.assign(line);

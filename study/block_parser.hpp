@@ -32,7 +32,7 @@ struct parsed_block {
     enum class end {
         end_of_file,        // the block ran to the end of the file
         next_record,        // the line after the block holds another record (or none)
-        illegal_line,       // a line whose fields do not read
+        illegal_line,       // a line whose fields do not read, or a row cut short
         model_above_limit,  // a line with a model number above the limit
     };
     std::vector<block_row> rows;

@@ -534,6 +534,42 @@ std::vector<extraction_case> extraction_cases() {
         cases.push_back({"values_without_point_and_in_exponent_form",
                          {{{"runA.txt", run_file(join({a, block(8, {1, 2, 3}, 1, 1)}))}}, {}, a}});
     }
+    {  // Short lines that are not rows of the record. A line ends the block by
+        // its record number whatever its length: another record's line cut
+        // before its statistics (the record's line after it is not read), and
+        // one cut inside a right-justified record number, which lost its digit
+        // and reads as blanks (record 0).
+        auto a = block(kTestRecord, {1, 2, 3}, 1, 1), b = block(kTestRecord, {1, 2, 3}, 1, 2);
+        const std::string other = run_file_line(small_line(8, 1, 1, 1, 1)).substr(0, 60);
+        const std::string later = run_file_line(small_line(kTestRecord, 1, 1, 2, 1));
+        cases.push_back(
+            {"short_line_of_another_record_ends_the_block",
+             {{{"runA.txt", run_file(a) + other + "\n" + later + "\n"}, {"runB.txt", run_file(b)}},
+              {},
+              join({a, b})}});
+        const std::string row = run_file_line(small_line(kTestRecord, 2, 1, 2, 1));
+        if (row.substr(0, 6) != "     7") throw std::logic_error("record columns not as cut");
+        cases.push_back({"record_columns_cut_to_blanks_end_the_block",
+                         {{{"runA.txt", run_file(a) + row.substr(0, 5)}, {"runB.txt", run_file(b)}},
+                          {},
+                          join({a, b})}});
+    }
+    {  // A row that ends exactly at VCE's last column holds every field whole,
+        // and so does one whose fields a comma moved left, ending before it.
+        auto a = block(kTestRecord, {1, 2, 3}, 1, 1);
+        const data_line whole = small_line(kTestRecord, 1, 1, 1, 1);
+        const data_line moved{kTestRecord, 2, 1950, {1500, -250, 500, 750, 2000, -3000}};
+        const std::string moved_row =
+            run_file_line(moved).substr(0, 126) + "1.5," + "  -0.250  0.500  0.750   2.000  -3.000";
+        if (moved_row.size() != 168) throw std::logic_error("VCE does not end at column 168");
+        auto b = join({block(kTestRecord, {3}, 1, 2), block(kTestRecord, {1, 2, 3}, 1, 3)});
+        cases.push_back({"rows_ending_at_their_last_field",
+                         {{{"runA.txt", run_file(a) + run_file_line(whole).substr(0, 171)},
+                           {"runB.txt", kHeader + "\n" + moved_row + "\n" +
+                                            run_file(b).substr(kHeader.size() + 1)}},
+                          {},
+                          join({a, {whole, moved}, b})}});
+    }
     return cases;
 }
 
@@ -837,6 +873,143 @@ TEST_P(RunFailureTest, EndsBeforeThePerStatisticTables) {
 
 INSTANTIATE_TEST_SUITE_P(RunCases, RunFailureTest, ::testing::ValuesIn(failure_cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A row of the record's block that ends inside one of its fields, or before
+// one (a run file not written to its end), fails as an illegal character in
+// that field fails: the same console, the same three lines and status, the
+// same extraction table and nothing else on disk. Only the hint differs: it
+// names the line's last column and the field the line ends inside or before.
+
+struct cut_case {
+    std::string name;
+    std::string row;  // the row whole, without its line end
+    long end;         // the columns the cut keeps
+    // The field the hint names, and the columns the layout would take it from
+    // had the line gone on; no field: the row fails on an illegal character
+    // before the cut, as the hint then says.
+    std::string field;
+    long first = 0, last = 0;
+    bool first_of_block = false;  // no row of the record before it
+    std::string after = "";       // the lines after the cut row; none: it ends the file
+};
+
+void PrintTo(const cut_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<cut_case> cut_cases() {
+    const std::string row = run_file_line(small_line(kTestRecord, 2, 1, 1, 2));
+    const std::string next_rows = "\n" + run_file_line(small_line(kTestRecord, 3, 1, 1, 3)) + "\n";
+    // Record columns with blanks after the number, which therefore survives a
+    // cut inside them.
+    const std::string left_record = std::string(row).replace(0, 6, "  7   ");
+    // A comma closes CRSQ at column 130 and moves every later statistic left
+    // by three columns: VCE then stands in columns 161-168.
+    const std::string moved = row.substr(0, 126) + "1.5," + row.substr(133, 38);
+    // Model number 999 is above the limit, which the cut comes before.
+    const std::string model_999 = std::string(row).replace(28, 3, "999");
+    // MOD holds an illegal character, which comes before the cut.
+    const std::string bad_model = std::string(row).replace(28, 3, " x2");
+    return {
+        {"inside_gpt", left_record, 4, "GPT", 1, 6},
+        {"at_the_end_of_gpt", row, 6, "MOD", 29, 31},
+        {"in_the_skipped_columns_before_mod", row, 20, "MOD", 29, 31},
+        {"inside_mod", row, 30, "MOD", 29, 31},
+        {"at_the_end_of_mod", row, 31, "IFYR", 32, 37},
+        {"inside_ifyr", row, 33, "IFYR", 32, 37},
+        {"at_the_end_of_ifyr", row, 37, "CRSQ", 127, 133},
+        {"before_the_statistics", row, 100, "CRSQ", 127, 133},
+        {"at_the_column_before_the_statistics", row, 126, "CRSQ", 127, 133},
+        {"inside_crsq", row, 130, "CRSQ", 127, 133},
+        {"at_the_end_of_crsq", row, 133, "CVRE", 134, 141},
+        {"inside_cvre", row, 139, "CVRE", 134, 141},
+        {"inside_vrsq", row, 145, "VRSQ", 142, 148},
+        {"at_the_first_column_of_vrrq", row, 149, "VRRQ", 149, 155},
+        {"inside_vre", row, 160, "VRE", 156, 163},
+        {"one_column_short_of_a_whole_row", row, 170, "VCE", 164, 171},
+        {"inside_vce_moved_by_a_comma", moved, 165, "VCE", 161, 168},
+        {"at_the_end_of_vre_moved_by_a_comma", moved, 160, "VCE", 161, 168},
+        {"first_row_of_the_block", row, 150, "VRRQ", 149, 155, true},
+        {"rows_after_it", row, 100, "CRSQ", 127, 133, false, next_rows},
+        {"model_above_the_limit", model_999, 140, "CVRE", 134, 141},
+        {"illegal_character_before_the_cut", bad_model, 140, ""},
+    };
+}
+
+// Every file in the folder but `except`, by name.
+std::map<std::string, std::string> files_but(const scratch_dir& dir, const std::string& except) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : folder_contents(dir)) {
+        if (name != except) files[name] = dir.read(name);
+    }
+    return files;
+}
+
+// The error stream without its first line, the hint.
+std::string after_hint(const std::string& err) {
+    const std::size_t end = err.find('\n');
+    return end == std::string::npos ? std::string() : err.substr(end + 1);
+}
+
+class RunCutRowTest : public ::testing::TestWithParam<cut_case> {};
+
+TEST_P(RunCutRowTest, FailsAsAnIllegalCharacterInTheFieldWould) {
+    const cut_case& c = GetParam();
+    const auto before = block(5, {1, 2, 3}, 1, 3);
+    const auto rows = c.first_of_block
+                          ? std::vector<data_line>{}
+                          : std::vector<data_line>{small_line(kTestRecord, 1, 1, 1, 1)};
+    const std::string head = run_file(join({before, rows}));
+    const scenario cut{
+        {{"runA.txt", head + c.row.substr(0, static_cast<std::size_t>(c.end)) + c.after},
+         {"runB.txt", run_file(block(kTestRecord, {1, 2, 3}, 1, 2))}},
+        {},
+        rows};
+    const long line = line_after(before.size() + rows.size());
+
+    scratch_dir dir;
+    outcome want;
+    want.files[kExtractionTable] = extraction_table(rows);
+    want.console = {opening_dialogue(cut.list_lines()) + opened_line("runA.txt") + kPressReturn,
+                    (c.field.empty() ? bad_block_field_hint(kTestRecord, "runA.txt", line)
+                                     : row_cut_short_hint(kTestRecord, "runA.txt", line, c.end,
+                                                          c.field, c.first, c.last)) +
+                        own_failure(kIllegalCharacter, "READ(UNIT=9"),
+                    255};
+    expect_run_in(dir, cut, want);
+
+    // The row whole, with an illegal character in the last column of the field
+    // the line ends inside or before (the one it holds already, if none).
+    std::string bad = c.row;
+    if (!c.field.empty()) bad[static_cast<std::size_t>(c.last - 1)] = 'x';
+    scenario twin = cut;
+    twin.run_files[0].text = head + bad + c.after;
+    scratch_dir twin_dir;
+    write_inputs(twin_dir, twin);
+    const transcript got = run_program(CALVER_SUMMARY_EXE, twin_dir.path(), kAnswers);
+    SCOPED_TRACE(describe(got));
+    EXPECT_TRUE(same_text("stdout", want.console.out, got.out));
+    EXPECT_TRUE(
+        same_text("stderr after the hint", after_hint(want.console.err), after_hint(got.err)));
+    EXPECT_EQ(want.console.status, got.status);
+    EXPECT_EQ(files_but(dir, "runA.txt"), files_but(twin_dir, "runA.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(RunCases, RunCutRowTest, ::testing::ValuesIn(cut_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// The hint in full, as a user reads it.
+TEST(RunCutRow, HintNamesTheFileLineColumnAndField) {
+    EXPECT_EQ(row_cut_short_hint(7, "run_b.txt", 4802, 139, "CVRE", 134, 141),
+              "calver_summary: run_b.txt line 4802: the row of record 7 ends at column 139, "
+              "inside its CVRE field (columns 134-141); the line is cut short, as when the file "
+              "was not written to its end\n");
+    EXPECT_EQ(row_cut_short_hint(7, "run_b.txt", 12, 133, "CVRE", 134, 141),
+              "calver_summary: run_b.txt line 12: the row of record 7 ends at column 133, "
+              "before its CVRE field (columns 134-141); the line is cut short, as when the file "
+              "was not written to its end\n");
+}
 
 // ---------------------------------------------------------------------------
 // A value the extraction table's f8.3 columns cannot show is written there as

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,27 @@ study_inputs list_line_with_leading_blank() {
              {"b.txt", "header\n" + study_block(1, {1}, 2, 3)}}};
 }
 
+// Rows cut short. a.txt ends inside CVRE of a row of record 3, whose plain
+// value the study's fast reading would otherwise take as a shorter number; in
+// b.txt a row of record 4 ends before its statistics, with rows after it; and
+// b.txt ends inside the right-justified record number of a line of record 2,
+// which lost its digit and reads as record 0, after the block.
+study_inputs rows_cut_short() {
+    const std::vector<int> one = {1};
+    const std::string cut_in_cvre = line_of(3, 2, 1, plain_field).substr(0, 139);
+    const std::string cut_before_crsq = line_of(4, 3, 1, plain_field).substr(0, 60);
+    const std::string cut_in_gpt = line_of(2, 2400, 1, plain_field).substr(0, 5);
+    if (cut_in_gpt != "     ") throw std::logic_error("the record number is not cut to blanks");
+
+    std::string a = "   GPT  run A, cut short\n";
+    a += study_block(1, one, 0, 1200) + study_block(4, one, 0, 2) + study_block(2, one, 0, 1200) +
+         study_block(3, one, 0, 2) + cut_in_cvre;
+    std::string b = "   GPT  run B, cut short\n";
+    b += study_block(1, one, 1200, 2400) + study_block(4, one, 2, 3) + cut_before_crsq + "\n" +
+         study_block(4, one, 4, 6) + study_block(2, one, 1200, 2400) + cut_in_gpt;
+    return {{"a.txt", "b.txt"}, {{"a.txt", a}, {"b.txt", b}}};
+}
+
 struct study_case {
     std::string name;
     study_inputs (*inputs)();
@@ -220,6 +242,15 @@ std::vector<study_case> study_cases() {
          list_line_with_leading_blank,
          "1",
          {{1, "does not fit the 8 columns"}}},
+        // Record 0 (the blanks that end b.txt) is held but cannot be named.
+        {"rows_cut_short",
+         rows_cut_short,
+         "1-4",
+         {{1, ""},
+          {2, ""},
+          {3, "a.txt line 2406: the row of record 3 ends at column 139, inside its CVRE field"},
+          {4, "b.txt line 1203: the row of record 4 ends at column 60, before its CRSQ field"}},
+         {0}},
     };
 }
 

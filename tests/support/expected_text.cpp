@@ -156,6 +156,17 @@ std::string bad_block_field_hint(long record, const std::string& run_file, long 
                      " (MOD, IFYR or one of the six statistics) is not a number");
 }
 
+std::string row_cut_short_hint(long record, const std::string& run_file, long line, long end,
+                               const std::string& field, long first, long last) {
+    const std::string where = end == 0 ? "is empty, without"
+                                       : "ends at column " + std::to_string(end) +
+                                             (first > end ? ", before" : ", inside");
+    return hint_line(run_file + " line " + std::to_string(line) + ": the row of record " +
+                     std::to_string(record) + " " + where + " its " + field + " field (columns " +
+                     std::to_string(first) + "-" + std::to_string(last) +
+                     "); the line is cut short, as when the file was not written to its end");
+}
+
 std::string model_above_limit_hint(long record, const std::string& run_file, long line, long mod) {
     return hint_line(run_file + " line " + std::to_string(line) + ": record " +
                      std::to_string(record) + " has model number " + std::to_string(mod) +

@@ -178,6 +178,12 @@ std::string no_record_number_hint(const std::string& run_file, long line,
 // A field of line `line` of the record's block does not read as a number.
 std::string bad_block_field_hint(long record, const std::string& run_file, long line);
 
+// Line `line`, a row of the record's block, ends at column `end` (0: it is
+// empty) inside or before its field `field`, which stands in columns `first`
+// to `last`.
+std::string row_cut_short_hint(long record, const std::string& run_file, long line, long end,
+                               const std::string& field, long first, long last);
+
 // Line `line` of the record's block holds model number `mod`, above the limit.
 std::string model_above_limit_hint(long record, const std::string& run_file, long line, long mod);
 
