@@ -52,17 +52,22 @@ constexpr const char* kFooter =
     "                                              that several runs filled\n"
     "\n"
     "Run file names in LIST_FILE are relative to the current folder. DIR keeps\n"
-    "a record of its inputs (study.json); a later run whose run files differ is\n"
-    "refused unless --force. Records already complete in DIR are skipped, so a\n"
-    "stopped study goes on where it stopped. A range in --records takes the\n"
-    "records of the study that fall in it; a number named alone must be there.\n"
-    "Every run ends with one line on standard error that counts the records.\n"
+    "a record of its inputs (study.json, with a hash of each run file's whole\n"
+    "content); a later run whose run files differ is refused unless --force, and\n"
+    "so is one whose run file changes while it is read. Records already complete\n"
+    "in DIR are skipped, so a stopped study goes on where it stopped. A range in\n"
+    "--records takes the records of the study that fall in it; a number named\n"
+    "alone must be there. Every run ends with one line on standard error that\n"
+    "counts the records, or names what stopped it.\n"
     "\n"
     "Exit status: 0 when every selected record completed (with --collect: every\n"
     "record the run files hold), 1 when some failed or, with --collect, are\n"
     "missing (study_status.csv says which and why), 2 when the study could not\n"
-    "run or DIR is not a study (nothing is written then), 130 or 143 after\n"
-    "SIGINT or SIGTERM (the records in hand are finished first).";
+    "run, DIR is not a study, a run file changed, or the system failed it (a\n"
+    "full disk, an I/O error, a figure that could not be drawn, study.nc that\n"
+    "could not be written: records complete before are kept, and the same\n"
+    "command goes on later), 130 or 143 after SIGINT or SIGTERM (the records in\n"
+    "hand are finished first).";
 
 // The command as a shell would take it back, for the history of study.nc.
 std::string command_line(int argc, char** argv) {
@@ -132,6 +137,9 @@ void declare_options(CLI::App& app, calver::study::study_options& options, typed
                  "only index the run files of LIST_FILE into DIR (where each record's lines "
                  "stand in them), so that the runs of a cluster job with --records read only "
                  "their own records' lines");
+    app.add_flag("--verify-inputs", options.verify_inputs,
+                 "read every run file whole and compare it with the hash DIR keeps of it, for a "
+                 "change that kept the file's size and time");
     app.add_option("--collect", collect,
                    "DIR: only rebuild its study files from what it holds; exit 0 when "
                    "every record the run files hold is ok, 1 when any failed or is missing, "
@@ -151,7 +159,7 @@ std::optional<std::string> complete_options(calver::study::study_options& option
     }
     if (!typed.collect.empty()) {
         if (!options.list_file.empty() || !options.folder.empty() || options.tables ||
-            options.plots || options.force || typed.records != "all") {
+            options.plots || options.force || options.verify_inputs || typed.records != "all") {
             return "--collect takes the study folder, and only --coords and --years beside it";
         }
         options.folder = typed.collect;
