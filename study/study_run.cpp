@@ -412,12 +412,12 @@ record_result environment_trouble(std::int32_t record, const std::string& what, 
 }
 
 // What a record's run needs from the run around it: whether the run files are
-// still those the study identified, and a call made just before the record's
-// outcome goes into the folder (the first one clears a study redone from new
+// still those the study identified, and a call made just before a completed
+// record goes into the folder (the first one clears a study redone from new
 // inputs).
 struct record_checks {
     std::function<bool()> inputs_unchanged;
-    std::function<void()> before_outcome;
+    std::function<void()> before_publishing;
 };
 
 // Summarises one record into a temporary folder and publishes it whole. A
@@ -462,8 +462,8 @@ record_result summarise_one(record_worker& worker, block_source& source, study_d
             if (!checks.inputs_unchanged()) {
                 result.end = record_end::inputs_changed;
             } else {
-                checks.before_outcome();
                 if (outcome.ok) {
+                    checks.before_publishing();
                     dir.publish(temporary, record);
                     return {record_end::ok, {}, {}, false};
                 }
@@ -778,7 +778,7 @@ class study_run {
 
     // Makes or opens the folder and puts the record of its inputs there; a
     // study redone from new inputs keeps the old record and results until its
-    // first record's outcome goes in (before_outcome).
+    // first record's outcome goes in (clear_for_new_inputs).
     void open_folder_now() {
         lock_folder(state_ == folder_state::redo_from_new_inputs ? folder_lock::mode::alone
                                                                  : folder_lock::mode::shared);
@@ -810,9 +810,11 @@ class study_run {
         return false;
     }
 
-    // Before the first outcome of a study redone from new inputs goes into the
-    // folder, the old results go, and the record of the new inputs comes in.
-    void before_outcome() {
+    // A study redone from new inputs keeps the old results until its first
+    // record completes, or its pass ends whole: then they go, the record of the
+    // new inputs comes in, and the failures met so far are kept. A study the
+    // new inputs cannot make (refused after the pass) removes nothing.
+    void clear_for_new_inputs() {
         if (!clear_pending_) return;
         std::lock_guard<std::mutex> hold(clearing_);
         if (!clear_pending_) return;
@@ -826,6 +828,24 @@ class study_run {
         write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName), inputs_.manifest,
                        true);
         clear_pending_ = false;
+        for (const auto& [record, failure] : failures_held_)
+            keep_failure(record, failure);
+        failures_held_.clear();
+    }
+
+    // Keeps a record's failure in the folder, or until the folder is cleared.
+    void keep_failure(std::int32_t record, const failed_record& failure) {
+        if (clear_pending_) {
+            std::lock_guard<std::mutex> hold(clearing_);
+            if (clear_pending_) {
+                failures_held_[record] = failure;
+                return;
+            }
+        }
+        if (!dir_->keep_failure(record, failure)) {
+            std::lock_guard<std::mutex> hold(lock_);
+            unkept_[record] = failure;
+        }
     }
 
     // Whether every run file is still as the study identified it; the first
@@ -856,7 +876,7 @@ class study_run {
     // Summarises one record and counts it.
     void summarise(record_worker& worker, block_source& source, std::int32_t record) {
         const record_checks checks{[this] { return inputs_unchanged(); },
-                                   [this] { before_outcome(); }};
+                                   [this] { clear_for_new_inputs(); }};
         record_result result = summarise_one(worker, source, *dir_, options_, record, checks);
         switch (result.end) {
             case record_end::ok:
@@ -870,10 +890,7 @@ class study_run {
                 return;
             }
             case record_end::failed:
-                if (!dir_->keep_failure(record, result.failure)) {
-                    std::lock_guard<std::mutex> hold(lock_);
-                    unkept_[record] = result.failure;
-                }
+                keep_failure(record, result.failure);
                 break;
         }
         {
@@ -951,7 +968,7 @@ class study_run {
         inputs_.manifest.records.assign(held_.begin(), held_.end());
         if (!open_folder()) return folder_not_opened();
         try {
-            before_outcome();
+            clear_for_new_inputs();
             keep_records_and_hashes();
             keep_index(*dir_, inputs_);
         } catch (const environment_error& e) {
@@ -1075,7 +1092,7 @@ class study_run {
             if (stopped()) return stopped_line("before writing anything");
             if (!open_folder()) return folder_not_opened();
             try {
-                before_outcome();
+                clear_for_new_inputs();
             } catch (const environment_error& e) {
                 note_trouble(e.what(), e.no_room());
                 return environment_line("before writing anything");
@@ -1212,6 +1229,7 @@ class study_run {
     bool opened_by_pass_ = false;  // made or opened (and its record written) by the pass
     std::atomic<bool> clear_pending_{false};  // a redo from new inputs not yet begun
     std::mutex clearing_;
+    std::map<std::int32_t, failed_record> failures_held_;  // until the folder is cleared
     std::optional<study_refusal> refused_;
     std::optional<std::string> trouble_;  // the first failure of the environment
     std::atomic<bool> no_room_{false};
