@@ -47,6 +47,7 @@ stage "default build and tests" cmake --workflow --preset default
 # The README's Slurm recipe on a real scheduler: the array, a cancelled task,
 # its resubmission and the collects, with the default build's programs.
 stage "one-node Slurm cluster" bash tests/study/slurm_test.sh build/default
+stage "fault injection and FUSE" bash tests/study/fault_tests.sh build/default
 # The tests of concurrent use (runs side by side in one process, studies on
 # several workers) under ThreadSanitizer; the preset builds only what they run.
 stage "ThreadSanitizer build and concurrency tests" cmake --workflow --preset tsan
