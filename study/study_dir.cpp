@@ -100,7 +100,7 @@ std::optional<entry_owner> owner_of(std::string_view name, std::string_view pref
 study_dir::study_dir(std::string path) : path_(std::move(path)) {
     std::error_code error;
     fs::create_directories(path_, error);
-    if (error) throw std::runtime_error("cannot create " + path_ + ": " + error.message());
+    if (error) throw_environment_error("cannot create " + path_, error.value());
     folder_ = study::descriptor(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_.is_open()) system_error("cannot open " + path_, errno);
     char host[256] = {};
@@ -206,27 +206,33 @@ void study_dir::discard(const std::string& temporary) {
     fs::remove_all(fs::path(path_) / temporary, ignored);
 }
 
-bool study_dir::keep_failure(std::int32_t record, const failed_record& failure) {
-    if (::mkdirat(descriptor(), kFailedFolder, 0777) != 0 && errno != EEXIST) return false;
+void study_dir::keep_failure(std::int32_t record, const failed_record& failure) {
+    const std::string what = "cannot keep the failure of record " + std::to_string(record);
+    if (::mkdirat(descriptor(), kFailedFolder, 0777) != 0 && errno != EEXIST)
+        system_error(what, errno);
     std::string contents = std::to_string(failure.models) + "\n" + failure.message + "\n";
     const std::string folder = std::string(kFailedFolder) + "/";
     const std::string temporary = folder + temporary_name(std::to_string(record));
     study::descriptor file(
         ::openat(descriptor(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.is_open()) return false;
-    bool written = write_whole(file.get(), contents) && ::fsync(file.get()) == 0;
-    written = file.close() && written;
-    if (!written || ::renameat(descriptor(), temporary.c_str(), descriptor(),
-                               (folder + std::to_string(record)).c_str()) != 0) {
+    if (!file.is_open()) system_error(what, errno);
+    int error = 0;
+    if (!write_whole(file.get(), contents) || ::fsync(file.get()) != 0) error = errno;
+    if (!file.close() && error == 0) error = errno;
+    if (error == 0 && ::renameat(descriptor(), temporary.c_str(), descriptor(),
+                                 (folder + std::to_string(record)).c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlinkat(descriptor(), temporary.c_str(), 0);
-        return false;
+        system_error(what, error);
     }
-    ::fsync(descriptor());
+    const study::descriptor failed_folder(
+        ::openat(descriptor(), kFailedFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (failed_folder.is_open()) sync_folder(failed_folder.get(), kFailedFolder);
     // The failure is kept: only now does an earlier result of the record go,
     // so that a crash between the two leaves one of them.
     std::error_code ignored;
     fs::remove_all(fs::path(path_) / record_folder(record), ignored);
-    return true;
 }
 
 bool is_study_result(std::string_view name) {

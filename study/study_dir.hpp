@@ -31,7 +31,7 @@ struct failed_record {
 class study_dir {
   public:
     // Opens the folder, creating it (and its parents) when missing. Throws
-    // std::runtime_error with the system's reason when that fails.
+    // environment_error with the system's reason when that fails.
     explicit study_dir(std::string path);
     study_dir(const study_dir&) = delete;
     study_dir& operator=(const study_dir&) = delete;
@@ -68,9 +68,10 @@ class study_dir {
     // Forgets what a failure of the record left, and the folder of failures
     // once it is empty.
     void forget_failure(std::int32_t record);
-    // Records a failure: the failure kept, then record_R removed. Returns
-    // false when it could not be kept (a full disk, say); record_R stays then.
-    bool keep_failure(std::int32_t record, const failed_record& failure);
+    // Records a failure: the failure kept, then record_R removed. Throws
+    // environment_error when it could not be kept (a full disk, say);
+    // record_R stays then.
+    void keep_failure(std::int32_t record, const failed_record& failure);
 
     // Everything the folder holds: the completed records (a whole summary) (each summary is read
     // only when its rows are written, so a study of any size fits in memory),

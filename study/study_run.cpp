@@ -806,6 +806,8 @@ class study_run {
             refused_ = refusal;
         } catch (const environment_error& e) {
             note_trouble(e.what(), e.no_room());
+        } catch (const std::exception& e) {
+            note_trouble(e.what(), false);
         }
         return false;
     }
@@ -842,9 +844,13 @@ class study_run {
                 return;
             }
         }
-        if (!dir_->keep_failure(record, failure)) {
+        try {
+            dir_->keep_failure(record, failure);
+        } catch (const environment_error& e) {
+            // The status rows of this run still say why it failed.
             std::lock_guard<std::mutex> hold(lock_);
             unkept_[record] = failure;
+            note_trouble(e.what(), e.no_room());
         }
     }
 

@@ -34,7 +34,9 @@
 // (and the _FORTIFY_SOURCE entry points __open_2 ...) that open for writing
 // (write access, O_CREAT or O_TRUNC); rename, renameat, renameat2 and raw
 // SYS_renameat2 with either name under the folder; link, linkat, symlink,
-// symlinkat, mkdir, mkdirat, truncate, unlink, unlinkat, rmdir and remove.
+// symlinkat, mkdir, mkdirat and truncate. Removals are not failed: what a
+// run removes is what it no longer needs, and a disk that is full or failing
+// still lets a name go (a later run removes what an interrupted one left).
 // Paths are made absolute from the working folder or the dirfd
 // (/proc/self/fd) and their parent resolved through symbolic links.
 //
@@ -45,7 +47,7 @@
 // does nothing, except close: Linux frees the descriptor even when close
 // reports an error, so this one does too, or a program that is right not to
 // close twice would leak it. Calls the C library makes inside itself (stdio's
-// writes through fopen/fwrite, remove's unlink) never reach a preloaded
+// writes through fopen/fwrite) never reach a preloaded
 // library and are not seen; the study writes no stream under its folder.
 // This library's own writes (the count and trace files) are not counted.
 
@@ -644,26 +646,6 @@ int mkdirat(int dirfd, const char* path, mode_t mode) {
 int truncate(const char* path, off_t length) {
     CALVER_NEXT(truncate);
     return path_call("truncate", AT_FDCWD, path, [&] { return next(path, length); });
-}
-
-int unlink(const char* path) {
-    CALVER_NEXT(unlink);
-    return path_call("unlink", AT_FDCWD, path, [&] { return next(path); });
-}
-
-int unlinkat(int dirfd, const char* path, int flags) {
-    CALVER_NEXT(unlinkat);
-    return path_call("unlinkat", dirfd, path, [&] { return next(dirfd, path, flags); });
-}
-
-int rmdir(const char* path) {
-    CALVER_NEXT(rmdir);
-    return path_call("rmdir", AT_FDCWD, path, [&] { return next(path); });
-}
-
-int remove(const char* path) {
-    CALVER_NEXT(remove);
-    return path_call("remove", AT_FDCWD, path, [&] { return next(path); });
 }
 
 // A program may call renameat2 through syscall() where its C library lacks

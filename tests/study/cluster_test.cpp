@@ -76,10 +76,12 @@ TEST(StudyInputs, CopiedWithoutTimesIsReadOnceAndNotRedone) {
     EXPECT_EQ(again.status, 1) << describe(again);
     folder_tree after = read_tree(dir);
     folder_tree want = marked;
-    erase_study_files(after);
-    erase_study_files(want);
+    for (folder_tree* tree : {&after, &want}) {
+        erase_study_files(*tree);
+        tree->erase(kIndexFile);
+    }
     EXPECT_TRUE(same_tree(without_manifest(after), without_manifest(want)));
-    // study.json takes the new times; the index still serves them.
+    // study.json and the index take the new times.
     const std::string manifest = read_tree(dir).at("study.json");
     for (const char* name : {"a.txt", "b.txt"}) {
         EXPECT_NE(manifest.find("\"modified_ns\": " + std::to_string(modified_ns(data.file(name)))),
@@ -162,7 +164,8 @@ class StudyChangedWhileRead : public ::testing::TestWithParam<change_case> {};
 // The study is stopped (SIGSTOP) once it has read part of its run files, one
 // of them changes, and it goes on: it ends with status 2 naming the file,
 // keeps no index and no success line, and every record folder it left is one
-// read before the change. --collect then refuses too.
+// read before the change. --collect then refuses too. Touched or appended to
+// (a file the upstream program is still writing), the same.
 TEST_P(StudyChangedWhileRead, RefusedWithNothingFromTheChangeKept) {
     const change_case& c = GetParam();
     scratch_dir data, out;
@@ -170,8 +173,8 @@ TEST_P(StudyChangedWhileRead, RefusedWithNothingFromTheChangeKept) {
     ASSERT_EQ(run_study({kListFile, "-o", out.file("reference"), "--quiet"}, data.path()).status,
               0);
     const folder_tree reference = read_tree(out.file("reference"));
-    const long total = static_cast<long>(fs::file_size(data.file("a.txt")) +
-                                         fs::file_size(data.file("b.txt")));
+    const long total =
+        static_cast<long>(fs::file_size(data.file("a.txt")) + fs::file_size(data.file("b.txt")));
 
     // A machine fast enough to read everything between two looks gets more tries.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -213,6 +216,11 @@ TEST_P(StudyChangedWhileRead, RefusedWithNothingFromTheChangeKept) {
         for (const char* name : kStudyFiles)
             EXPECT_EQ(left.count(name), 0u) << name;
 
+        // --index writes nothing before the files are read whole and found unchanged.
+        if (c.index_only) {
+            EXPECT_FALSE(fs::exists(dir));
+            return;
+        }
         transcript collected = run_study({"--collect", dir}, out.path());
         EXPECT_EQ(collected.status, 2) << describe(collected);
         EXPECT_NE(collected.err.find("b.txt changed"), std::string::npos) << collected.err;
@@ -240,6 +248,9 @@ TEST(StudyNetcdf, OneThatCannotBeWrittenLeavesTheCsvFilesInPlace) {
 
     // A folder where study.nc belongs: no file can take its place.
     const std::string dir = out.file("study");
+    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet", "--records", "1"}, data.path()).status,
+              0);
+    fs::remove(dir + "/" + kNetcdfFile);
     fs::create_directories(dir + "/" + kNetcdfFile + "/held");
     transcript got = run_study({kListFile, "-o", dir, "--quiet"}, data.path());
     EXPECT_EQ(got.status, 2) << describe(got);
@@ -281,9 +292,7 @@ class held_lock {
 bool says(spawned_program& program, const std::string& text, std::chrono::seconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
-        std::ifstream err("/proc/" + std::to_string(program.pid()) + "/fd/2");
-        std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-        if (said.find(text) != std::string::npos) return true;
+        if (program.error_text().find(text) != std::string::npos) return true;
         if (program.finished()) return false;
         std::this_thread::sleep_for(20ms);
     }
@@ -301,7 +310,8 @@ TEST(StudyLock, ARedoFromNewInputsWaitsForTheRunsThatShareTheFolder) {
     held_lock other_run(dir, F_RDLCK);
     spawned_program redo({CALVER_STUDY_EXE, kListFile, "-o", dir, "--quiet", "--force"},
                          data.path());
-    EXPECT_TRUE(says(redo, "is in use by other runs of calver_study: waiting for them to end", 20s));
+    EXPECT_TRUE(
+        says(redo, "is in use by other runs of calver_study: waiting for them to end", 20s));
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(redo.finished());
     EXPECT_TRUE(same_tree(read_tree(dir), made));
@@ -322,8 +332,8 @@ TEST(StudyLock, RunsWaitWhileAnotherClearsTheFolderAndShareItOtherwise) {
     {
         // Another ordinary run shares the folder: no wait.
         held_lock other_run(dir, F_RDLCK);
-        EXPECT_EQ(run_study({kListFile, "-o", dir, "--quiet", "--records", "2"}, data.path()).status,
-                  0);
+        EXPECT_EQ(
+            run_study({kListFile, "-o", dir, "--quiet", "--records", "2"}, data.path()).status, 0);
     }
     held_lock clearing(dir, F_WRLCK);
     spawned_program run({CALVER_STUDY_EXE, kListFile, "-o", dir, "--quiet", "--records", "3"},
