@@ -85,6 +85,7 @@ plot_outcome run_plotter(const std::string& plotter, const std::vector<std::stri
         said.pop_back();
     for (char& c : said)
         if (c == '\n') c = ' ';
+    said.erase(0, said.find_first_not_of(' '));
     if (said.empty())
         said = "calver_plot failed with status " + std::to_string(WEXITSTATUS(status));
     return {plot_outcome::end::failed, said};

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -143,6 +145,37 @@ TEST(StudyPlots, SigintWhileFiguresAreDrawnFinishesThemAndFailsNone) {
     transcript rest = run_study({"runs.txt", "-o", "out", "--plots", "--quiet"}, dir.path());
     EXPECT_EQ(rest.status, 0) << describe(rest);
     EXPECT_EQ(record_folders(read_tree(dir.file("out"))).size(), 8u);
+}
+
+// A calver_plot that cannot draw (here: no PLplot driver where it looks) is a
+// failure of the system, not of the records: a redo keeps every complete
+// record with its figure and its ok row, and the run ends with status 2 and
+// the plotter's words once.
+TEST(StudyPlots, APlotterThatCannotDrawKeepsCompleteRecords) {
+    scratch_dir dir;
+    write_study_inputs(dir.path(), workload_study(3, false));
+    ASSERT_EQ(run_study({"runs.txt", "-o", "out", "--plots", "--quiet"}, dir.path()).status, 0);
+    const folder_tree made = read_tree(dir.file("out"));
+
+    fs::create_directories(dir.file("no_drivers"));
+    ::setenv("PLPLOT_DRV_DIR", dir.file("no_drivers").c_str(), 1);
+    transcript got =
+        run_study({"runs.txt", "-o", "out", "--plots", "--force", "--quiet"}, dir.path());
+    ::unsetenv("PLPLOT_DRV_DIR");
+    EXPECT_EQ(got.status, 2) << describe(got);
+    EXPECT_EQ(got.err.rfind("calver_study: record 1: its figure: ", 0), 0u) << got.err;
+    EXPECT_NE(got.err.find("; stopped with records: 3 complete, 0 failed, 0 absent, 0 left: the "
+                           "same command goes on where it stopped\n"),
+              std::string::npos)
+        << got.err;
+    EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
+    folder_tree after = read_tree(dir.file("out")), want = made;
+    // The redo rewrote the study files from the same records.
+    for (folder_tree* tree : {&after, &want}) {
+        tree->erase("study.png");
+        tree->erase("study_through_time.png");
+    }
+    EXPECT_TRUE(same_tree(after, want));
 }
 
 TEST(StudyPlots, WithoutCalverPlotBesideItTheOptionSaysSoAndNothingRuns) {
