@@ -10,9 +10,10 @@ set -euo pipefail
 # Debian packages the build needs: the compilers and build tools, and for the
 # figure at the end PLplot with its cairo driver, pkg-config to find it and
 # CLI11 for calver_plot's command line.
-# CLI11 for calver_plot's and calver_study's command lines, netCDF-C for the study's study.nc.
+# CLI11 for calver_plot's and calver_study's command lines, netCDF-C for the study's study.nc,
+# xxHash for the hash the study keeps of each run file.
 packages=(cmake ninja-build g++ pkg-config libcli11-dev libplplot-dev plplot-driver-cairo
-          libnetcdf-dev)
+          libnetcdf-dev libxxhash-dev)
 
 repo_root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$repo_root/build/example"

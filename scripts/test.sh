@@ -6,6 +6,8 @@
 #   - the optimised build and its tests (workflow preset default),
 #   - a study split into a Slurm job array on a one-node cluster of this
 #     machine, against one plain run (tests/study/slurm_test.sh),
+#   - every call that changes a study folder failed in turn, and a study
+#     folder on a FUSE mount (tests/study/fault_tests.sh),
 #   - the tests of concurrent use under ThreadSanitizer (workflow preset tsan),
 #   - a build under AddressSanitizer and UndefinedBehaviorSanitizer and all tests
 #     (workflow preset sanitize),
@@ -24,10 +26,12 @@ set -euo pipefail
 # matplotlib to read and map it as its users do.
 # Slurm's controller, node daemon and clients (slurm-wlm) with munge for its
 # authentication, for the one-node cluster that runs examples/study_slurm.sh.
+# xxHash for the hash the study keeps of each run file; bindfs (FUSE) for a
+# study folder on a file system that refuses renameat2's flags.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang-format python3 git
           libcli11-dev libplplot-dev plplot-driver-cairo pkg-config zlib1g-dev python3-pandas
           parallel libnetcdf-dev netcdf-bin python3-netcdf4 python3-xarray python3-matplotlib
-          slurm-wlm munge)
+          slurm-wlm munge libxxhash-dev bindfs)
 
 root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 cd -- "$root"
