@@ -549,6 +549,25 @@ study_settings settings_for(const study_options& options, const study_dir& dir,
     return settings;
 }
 
+// The distinct run files of a record of the inputs, in the order the list
+// first names them (the order of the index).
+std::vector<run_file_identity> distinct_files(const study_manifest& manifest) {
+    std::vector<run_file_identity> files;
+    std::set<std::string> named;
+    for (const run_file_identity& file : manifest.run_files)
+        if (named.insert(file.name).second) files.push_back(file);
+    return files;
+}
+
+// The kept index of run files that only took new times, written again with
+// them; an index that does not serve is left to the next run.
+void retime_kept_index(study_dir& dir, const study_manifest& was, const study_manifest& now) {
+    study_inputs inputs;
+    if (!load_kept_index(dir.path(), distinct_files(was), inputs)) return;
+    inputs.identities = distinct_files(now);
+    keep_index(dir, inputs);
+}
+
 // Whether the run files a study folder records are still those it was made
 // from, looked up by their names as the study read them; the reason when not.
 // Files whose time alone changed are hashed whole, and their new times kept.
@@ -586,6 +605,7 @@ std::optional<std::string> changed_inputs(study_dir& dir, const study_manifest& 
     if (check.retimed) {
         now.records = made_from.records;
         write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), now, true);
+        retime_kept_index(dir, made_from, now);
     }
     return std::nullopt;
 }

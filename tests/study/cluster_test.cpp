@@ -88,14 +88,16 @@ TEST(StudyInputs, CopiedWithoutTimesIsReadOnceAndNotRedone) {
                   std::string::npos)
             << manifest;
     }
-    EXPECT_EQ(read_tree(dir).at(kIndexFile).find(std::to_string(modified_ns(data.file("a.txt")))) !=
-                  std::string::npos,
-              true);
+    EXPECT_NE(read_tree(dir).at(kIndexFile).find(std::to_string(modified_ns(data.file("a.txt")))),
+              std::string::npos);
 
-    // --collect accepts a touched file the same way.
+    // --collect accepts a touched file the same way, and keeps its new time.
     shift_time(data.file("a.txt"), 60);
     transcript collected = run_study({"--collect", dir}, out.path());
     EXPECT_EQ(collected.status, 1) << describe(collected);
+    const std::string new_time = std::to_string(modified_ns(data.file("a.txt")));
+    EXPECT_NE(read_tree(dir).at("study.json").find(new_time), std::string::npos);
+    EXPECT_NE(read_tree(dir).at(kIndexFile).find(new_time), std::string::npos);
 }
 
 TEST(StudyInputs, VerifyInputsFindsAChangeUnderTheSameSizeAndTime) {
