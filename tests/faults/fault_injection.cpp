@@ -114,6 +114,17 @@ Function next_definition(const char* name) {
 // The real function, looked up once per name.
 #define CALVER_NEXT(name) static const auto next = next_definition<decltype(&::name)>(#name)
 
+// The mode an open's variadic argument carries where its flags create a file
+// (a va_list cannot leave the function whose arguments it reads).
+#define CALVER_MODE_ARGUMENT(flags)                    \
+    mode_t mode = 0;                                   \
+    if (takes_mode(flags)) {                           \
+        va_list args;                                  \
+        va_start(args, flags);                         \
+        mode = static_cast<mode_t>(va_arg(args, int)); \
+        va_end(args);                                  \
+    }
+
 // A line built in place, without the C library's formatting (which may
 // take locks in a signal handler or a forked child); cut short rather than
 // overflowing.
@@ -442,49 +453,25 @@ extern "C" {
 
 int open(const char* path, int flags, ...) {
     CALVER_NEXT(open);
-    mode_t mode = 0;
-    if (takes_mode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
+    CALVER_MODE_ARGUMENT(flags);
     return open_call("open", AT_FDCWD, path, flags, [&] { return next(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
     CALVER_NEXT(open64);
-    mode_t mode = 0;
-    if (takes_mode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
+    CALVER_MODE_ARGUMENT(flags);
     return open_call("open64", AT_FDCWD, path, flags, [&] { return next(path, flags, mode); });
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
     CALVER_NEXT(openat);
-    mode_t mode = 0;
-    if (takes_mode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
+    CALVER_MODE_ARGUMENT(flags);
     return open_call("openat", dirfd, path, flags, [&] { return next(dirfd, path, flags, mode); });
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
     CALVER_NEXT(openat64);
-    mode_t mode = 0;
-    if (takes_mode(flags)) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
+    CALVER_MODE_ARGUMENT(flags);
     return open_call("openat64", dirfd, path, flags,
                      [&] { return next(dirfd, path, flags, mode); });
 }
