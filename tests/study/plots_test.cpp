@@ -163,7 +163,9 @@ TEST(StudyPlots, APlotterThatCannotDrawKeepsCompleteRecords) {
         run_study({"runs.txt", "-o", "out", "--plots", "--force", "--quiet"}, dir.path());
     ::unsetenv("PLPLOT_DRV_DIR");
     EXPECT_EQ(got.status, 2) << describe(got);
-    EXPECT_EQ(got.err.rfind("calver_study: record 1: its figure: ", 0), 0u) << got.err;
+    // Whichever record's figure was drawn first.
+    EXPECT_EQ(got.err.rfind("calver_study: record ", 0), 0u) << got.err;
+    EXPECT_NE(got.err.find(": its figure: "), std::string::npos) << got.err;
     EXPECT_NE(got.err.find("; stopped with records: 3 complete, 0 failed, 0 absent, 0 left: the "
                            "same command goes on where it stopped\n"),
               std::string::npos)
