@@ -163,8 +163,8 @@ bool put_in_place_if_absent(int folder, const std::string& temporary, const std:
     error = errno;
     if (error == EEXIST) return false;
     if (!flag_refused(error)) throw_environment_error("cannot write " + target, error);
-    // Neither links nor the flag: a look, then a rename. The lock that runs of
-    // one folder share keeps a second run from starting between the two.
+    // Neither links nor the flag: a look, then a rename. Two runs may both
+    // look before either renames; the caller reads back what is there.
     if (exists(folder, target)) return false;
     if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0)
         throw_environment_error("cannot write " + target, errno);

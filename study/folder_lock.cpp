@@ -35,12 +35,18 @@ bool folder_lock::take(int folder, const std::string& path, mode how,
                        const std::function<void(const std::string&)>& waiting,
                        const std::function<bool()>& stopped,
                        const std::function<void()>& while_alone) {
+    // One descriptor for the lock's whole life: closing any descriptor of the
+    // file would let go of every lock this process holds on it.
+    if (file_.is_open()) return true;
     path_ = path + "/" + kLockName;
     int fd = -1;
     do {
         fd = ::openat(folder, kLockName, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw_environment_error("cannot open " + path_, errno);
+    if (fd < 0) {
+        const int error = errno;
+        throw_environment_error("cannot open " + path_, error);
+    }
     file_ = descriptor(fd);
 
     // Alone first, so that stale entries are removed by a run that knows they
@@ -81,8 +87,10 @@ bool folder_lock::take(int folder, const std::string& path, mode how,
 }
 
 void folder_lock::share() {
-    if (file_.is_open() && !refused_ && !lock_file(file_.get(), F_RDLCK))
-        throw_environment_error("cannot lock " + path_, errno);
+    if (file_.is_open() && !refused_ && !lock_file(file_.get(), F_RDLCK)) {
+        const int error = errno;
+        throw_environment_error("cannot lock " + path_, error);
+    }
 }
 
 }  // namespace calver::study

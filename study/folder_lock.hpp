@@ -34,6 +34,9 @@ class folder_lock {
     // A lock held alone becomes shared, in one step.
     void share();
 
+    // Whether the lock was taken (or refused by the file system, when the
+    // run goes on without one).
+    bool taken() const { return file_.is_open(); }
     // Whether the file system refused locks.
     bool refused() const { return refused_; }
 

@@ -14,15 +14,17 @@ namespace calver::study {
 struct input_check {
     // What differs, as a phrase for the user; empty when the inputs are the same.
     std::string difference;
-    // The same content under new modification times: the study's record of
-    // its inputs is to be written again with them.
-    bool retimed = false;
+    // The same content under new modification times, or hashes taken now
+    // where the study kept none: the study's record of its inputs is to be
+    // written again with them.
+    bool record_again = false;
 };
 
 // Compares the inputs given now (`now`, one entry a list line, each open as
 // `descriptors[k]`) with those the study was made from. With `verify`, every
-// file is hashed whole and compared. Where they are the same, `now` takes the
-// content hashes the study kept.
+// file is hashed whole and compared (a file the study kept no hash of yet
+// takes the one made now). Where they are the same, `now` takes the content
+// hashes the study kept.
 input_check check_inputs(const study_manifest& made_from, study_manifest& now,
                          const std::vector<int>& descriptors, bool verify);
 

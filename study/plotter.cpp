@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -80,7 +81,17 @@ plot_outcome run_plotter(const std::string& plotter, const std::vector<std::stri
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {plot_outcome::end::drawn, said};
-    if (WIFSIGNALED(status)) return {plot_outcome::end::signalled, {}};
+    if (WIFSIGNALED(status)) {
+        // A crash is the plotter's failure; any other signal is the job's
+        // (a scheduler's, a user's) and leaves the record undone.
+        const int number = WTERMSIG(status);
+        const bool crashed = number == SIGSEGV || number == SIGABRT || number == SIGBUS ||
+                             number == SIGFPE || number == SIGILL || number == SIGSYS ||
+                             number == SIGTRAP;
+        if (!crashed) return {plot_outcome::end::signalled, {}};
+        return {plot_outcome::end::failed,
+                "calver_plot crashed (" + std::string(::strsignal(number)) + ")"};
+    }
     while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
         said.pop_back();
     for (char& c : said)

@@ -26,7 +26,8 @@ struct plot_outcome {
 // process group of its own: a Ctrl-C on the terminal stops the study, which
 // lets the figures in hand be finished, rather than the figures themselves.
 // A plotter ended by a signal (a scheduler that signals every process of the
-// job) has not failed: its record is simply not done.
+// job) has not failed: its record is simply not done. One that crashed
+// (SIGSEGV, SIGABRT, ...) has.
 plot_outcome run_plotter(const std::string& plotter, const std::vector<std::string>& arguments);
 
 }  // namespace calver::study

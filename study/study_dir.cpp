@@ -133,8 +133,11 @@ bool study_dir::lock(folder_lock::mode how, const std::function<void(const std::
 void study_dir::remove_stale_entries(bool alone) {
     // Only this host's dead runs can be told apart, unless no other run shares
     // the folder: then whatever a run left is stale.
+    // An entry of this host under this run's own pid is an earlier
+    // process's: this run has made none yet.
     auto stale = [&](const entry_owner& owner) {
-        return alone || (owner.host == host_ && process_gone(owner.pid));
+        return alone || (owner.host == host_ &&
+                         (owner.pid == static_cast<long>(::getpid()) || process_gone(owner.pid)));
     };
     for (const fs::path& folder : {fs::path(path_), fs::path(path_) / kFailedFolder}) {
         std::error_code error;
@@ -208,14 +211,25 @@ void study_dir::discard(const std::string& temporary) {
 
 void study_dir::keep_failure(std::int32_t record, const failed_record& failure) {
     const std::string what = "cannot keep the failure of record " + std::to_string(record);
-    if (::mkdirat(descriptor(), kFailedFolder, 0777) != 0 && errno != EEXIST)
-        system_error(what, errno);
     std::string contents = std::to_string(failure.models) + "\n" + failure.message + "\n";
     const std::string folder = std::string(kFailedFolder) + "/";
     const std::string temporary = folder + temporary_name(std::to_string(record));
-    study::descriptor file(
-        ::openat(descriptor(), temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.is_open()) system_error(what, errno);
+    study::descriptor file;
+    // The folder of failures goes with its last entry (forget_failure), maybe
+    // between its making here and the file's: then it is made again.
+    for (int tries = 0; tries < 3 && !file.is_open(); ++tries) {
+        if (::mkdirat(descriptor(), kFailedFolder, 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            system_error(what, error);
+        }
+        file = study::descriptor(::openat(descriptor(), temporary.c_str(),
+                                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!file.is_open() && errno != ENOENT) break;
+    }
+    if (!file.is_open()) {
+        const int error = errno;
+        system_error(what, error);
+    }
     int error = 0;
     if (!write_whole(file.get(), contents) || ::fsync(file.get()) != 0) error = errno;
     if (!file.close() && error == 0) error = errno;
@@ -230,9 +244,16 @@ void study_dir::keep_failure(std::int32_t record, const failed_record& failure) 
         ::openat(descriptor(), kFailedFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (failed_folder.is_open()) sync_folder(failed_folder.get(), kFailedFolder);
     // The failure is kept: only now does an earlier result of the record go,
-    // so that a crash between the two leaves one of them.
-    std::error_code ignored;
-    fs::remove_all(fs::path(path_) / record_folder(record), ignored);
+    // so that a crash between the two leaves one of them. It leaves the
+    // record's name in one step, whatever its removal then meets.
+    const std::string earlier = temporary_name(record_folder(record) + ".earlier");
+    if (::renameat(descriptor(), record_folder(record).c_str(), descriptor(), earlier.c_str()) !=
+            0 &&
+        errno != ENOENT) {
+        const int not_moved = errno;
+        system_error("cannot remove the earlier " + record_folder(record), not_moved);
+    }
+    discard(earlier);
 }
 
 bool is_study_result(std::string_view name) {
@@ -252,7 +273,8 @@ void study_dir::clear_results() {
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(path_, ignored)) {
         const std::string name = entry.path().filename().string();
-        if (is_study_result(name)) {
+        // Record folders left aside are results of the earlier inputs too.
+        if (is_study_result(name) || name.rfind(kAsidePrefix, 0) == 0) {
             std::error_code error;
             fs::remove_all(entry.path(), error);
             if (error) throw std::runtime_error("cannot remove " + name + ": " + error.message());

@@ -46,6 +46,8 @@ class study_dir {
               const std::function<bool()>& stopped);
     // The lock held alone becomes shared.
     void share_lock() { lock_.share(); }
+    // Whether lock() has taken the lock.
+    bool locked() const { return lock_.taken(); }
 
     // Removes what runs of this host that no longer live left behind (with
     // `alone`, what any run left: no other run shares the folder), and

@@ -183,7 +183,7 @@ class netcdf_process {
 
     // Waits for the file; throws std::runtime_error when it was not written.
     void finish() {
-        if (pid_ < 0) return;
+        if (pid_ < 0) throw std::runtime_error(std::string("cannot write ") + kNetcdfName);
         // What the child said before it ended; a read error leaves what came.
         std::string message;
         (void)read_whole(message_.get(), message);

@@ -49,7 +49,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Why the study cannot run at all; it ends with status 2 and nothing written.
+// Why the study cannot run at all; it ends with status 2 and nothing of this
+// run written.
 struct study_refusal {
     std::string message;
 };
@@ -269,9 +270,9 @@ enum class folder_state { new_study, same_inputs, redo_from_new_inputs };
 
 struct folder_comparison {
     folder_state state = folder_state::new_study;
-    // The same inputs under new modification times: the record of the
-    // inputs and the index are written again with them.
-    bool retimed = false;
+    // The same inputs under new modification times (or with hashes taken
+    // now): the record of the inputs and the index are written again.
+    bool record_again = false;
     std::optional<study_manifest> made_from;
 };
 
@@ -315,7 +316,7 @@ folder_comparison compare_with_folder(const study_options& options, const study_
     for (std::size_t k = 0; k < inputs.slot.size(); ++k)
         inputs.identities[inputs.slot[k]].content_hash = inputs.manifest.run_files[k].content_hash;
     comparison.state = folder_state::same_inputs;
-    comparison.retimed = check.retimed;
+    comparison.record_again = check.record_again;
     return comparison;
 }
 
@@ -360,7 +361,7 @@ bool load_kept_index(const std::string& folder, const std::vector<run_file_ident
     return true;
 }
 
-// Keeps the index of a whole pass in the folder; throws std::runtime_error
+// Keeps the index of a whole pass in the folder; throws environment_error
 // when it cannot be written.
 void keep_index(study_dir& dir, const study_inputs& inputs) {
     study_dir::replacement out(dir, kIndexName);
@@ -372,15 +373,10 @@ void keep_index(study_dir& dir, const study_inputs& inputs) {
 // the same inputs), unless another run put it there first.
 void write_first_manifest(const study_options& options, study_dir& dir,
                           const study_manifest& manifest) {
-    try {
-        if (write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), manifest, false))
-            return;
-    } catch (const environment_error&) {
-        throw;
-    } catch (const std::runtime_error& e) {
-        throw study_refusal{e.what()};
-    }
-    // Another run put its record there first: the same inputs, or none.
+    // Whether this run put it there or another run did first (or, where the
+    // file system offers no way to put a file only where there is none,
+    // replaced it just after), the record there must be of these inputs.
+    write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), manifest, false);
     std::string why;
     const auto made_from = read_manifest(dir.descriptor(), why);
     if (!made_from) throw unreadable_record(options.folder, why);
@@ -602,7 +598,7 @@ std::optional<std::string> changed_inputs(study_dir& dir, const study_manifest& 
     }
     const input_check check = check_inputs(made_from, now, fds, false);
     if (!check.difference.empty()) return check.difference;
-    if (check.retimed) {
+    if (check.record_again) {
         now.records = made_from.records;
         write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), now, true);
         retime_kept_index(dir, made_from, now);
@@ -703,7 +699,6 @@ class study_run {
         const std::string kept = options_.folder + "/" + kIndexName;
         if (!indexed_) {
             if (auto status = pass_over_run_files()) return *status;
-            if (trouble_) return environment_line("before keeping the index");
             if (!whole_pass_) return stopped_line("before writing anything");
         }
         return say((indexed_ ? kept + " was up to date: " : kept + ": ") +
@@ -729,6 +724,8 @@ class study_run {
     // by one that may redo the study from new inputs.
     void lock_folder(folder_lock::mode how) {
         if (!dir_) dir_ = std::make_unique<study_dir>(options_.folder);
+        // Taken once, in the mode the run needs from its start (see prepare).
+        if (dir_->locked()) return;
         if (!dir_->lock(
                 how, [](const std::string& text) { tell(text); }, [this] { return stopped(); })) {
             throw lock_abandoned{};
@@ -757,9 +754,10 @@ class study_run {
             if (dir_ && options_.force && state_ != folder_state::redo_from_new_inputs)
                 dir_->share_lock();
             counts_.bytes_total = inputs_.bytes;
-            if (comparison.retimed) {
-                // The same bytes under new times: the index of them still
-                // serves, and both records of them take the new times.
+            if (comparison.record_again) {
+                // The same bytes under new times (or hashed now where no hash
+                // was kept): the index of them still serves, and both records
+                // of them take the new times and hashes.
                 study_manifest made_from = *comparison.made_from;
                 indexed_ = load_kept_index(options_.folder, identities_of(made_from), inputs_);
                 made_from.run_files = inputs_.manifest.run_files;
@@ -986,8 +984,18 @@ class study_run {
         held_ = held_records(inputs_.indexes);
         if (!whole_pass_) return std::nullopt;  // stopped: what it met so far
 
-        for (std::size_t i = 0; i < inputs_.distinct.size(); ++i)
+        for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
+            // A hash kept of the file before: the bytes read now must be those.
+            const std::string& kept = inputs_.identities[i].content_hash;
+            if (!kept.empty() && kept != inputs_.indexes[i].content_hash) {
+                return say(inputs_.distinct[i] +
+                               " changed: its contents differ from those the study was made "
+                               "from, under the same size and time; --force redoes the whole "
+                               "study from the new inputs",
+                           app::kExitBadInput);
+            }
             inputs_.identities[i].content_hash = inputs_.indexes[i].content_hash;
+        }
         for (std::size_t k = 0; k < inputs_.slot.size(); ++k)
             inputs_.manifest.run_files[k].content_hash =
                 inputs_.identities[inputs_.slot[k]].content_hash;
@@ -1114,7 +1122,11 @@ class study_run {
         if (refused_) return say(refused_->message, app::kExitBadInput);
         if (!opened_ || clear_pending_) {
             // Nothing of this run went into the folder.
-            if (trouble_) return environment_line("before writing anything");
+            if (trouble_) {
+                return environment_line(
+                    clear_pending_ ? "before the new inputs' study replaced the earlier one"
+                                   : "before writing anything");
+            }
             if (stopped()) return stopped_line("before writing anything");
             if (!open_folder()) return folder_not_opened();
             try {

@@ -48,14 +48,16 @@ struct study_options {
 };
 
 // Returns the exit status: 0 when every selected record completed, 1 when
-// some failed, 2 when the study could not run (nothing is written then), or
+// some failed, 2 when the study could not run (nothing is written then), a
+// run file changed, or the system failed it (complete records are kept), or
 // 128 plus the stop signal. Ends with one line on standard error that counts
-// the records.
+// the records or names the cause.
 int run_study(const study_options& options);
 
 // Rewrites the study files of the study in the folder; 0 when every record the
 // run files hold is ok, 1 when any failed or is missing, 2 when the folder is
-// not a study (nothing is written there) or cannot be written.
+// not a study or a run file changed (nothing is written there), or a file
+// cannot be written.
 // `options` gives the folder, and may give coordinates, years and the command.
 int collect_study(const study_options& options);
 
