@@ -130,6 +130,28 @@ TEST(StudyInputs, VerifyInputsFindsAChangeUnderTheSameSizeAndTime) {
     EXPECT_TRUE(same_tree(read_tree(dir), made));
 }
 
+// A study that kept no hash of its run files (made before hashes were kept)
+// is not redone by --verify-inputs: the hashes taken then are kept.
+TEST(StudyInputs, VerifyInputsKeepsTheHashesOfAStudyThatHadNone) {
+    scratch_dir data, out;
+    write_study_inputs(data.path(), workload_study(3));
+    const std::string dir = out.file("study");
+    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 1);
+    const folder_tree made = read_tree(dir);
+    std::string manifest = made.at("study.json");
+    for (std::size_t at; (at = manifest.find(", \"content_hash\": ")) != std::string::npos;)
+        manifest.erase(at, manifest.find('}', at) - at);
+    write_file(dir + "/study.json", manifest);
+
+    transcript verified =
+        run_study({kListFile, "-o", dir, "--quiet", "--verify-inputs"}, data.path());
+    EXPECT_EQ(verified.status, 1) << describe(verified);
+    folder_tree after = read_tree(dir), want = made;
+    erase_study_files(after);
+    erase_study_files(want);
+    EXPECT_TRUE(same_tree(after, want));
+}
+
 // ---------------------------------------------------------------------------
 // A run file that changes while the study reads it.
 
