@@ -384,11 +384,6 @@ void write_first_manifest(const study_options& options, study_dir& dir,
     if (!difference.empty()) throw other_inputs(options.folder, difference);
 }
 
-// Whether the open file `fd` is still the one `identity` describes.
-bool unchanged(int fd, const run_file_identity& identity) {
-    return same_size_and_time(fd, identity);
-}
-
 enum class record_end { ok, failed, left, environment, inputs_changed };
 
 struct record_result {
@@ -872,18 +867,10 @@ class study_run {
         }
     }
 
-    // Whether every run file is still as the study identified it; the first
-    // that is not is noted, and no new record starts.
-    bool inputs_unchanged() {
-        for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
-            if (unchanged(inputs_.open[i].get(), inputs_.identities[i])) continue;
-            std::lock_guard<std::mutex> hold(lock_);
-            if (!changed_) changed_name_ = inputs_.distinct[i];
-            changed_ = true;
-            return false;
-        }
-        return true;
-    }
+    // Whether every run file is still as the study identified it, asked
+    // before each record is published; the first that is not is noted, and
+    // no new record starts.
+    bool inputs_unchanged() { return !any_file_changed({}); }
 
     // A failure of the environment: told once at the end, the first as it came.
     void note_trouble(const std::string& what, bool no_room) {
@@ -1063,9 +1050,10 @@ class study_run {
         for (std::size_t i = 0; i < inputs_.distinct.size(); ++i) {
             const run_file_identity& id = inputs_.identities[i];
             const bool read_whole = i < ends.size() && ends[i] == scan_end::whole;
-            if (unchanged(inputs_.open[i].get(), id) &&
+            if (same_size_and_time(inputs_.open[i].get(), id) &&
                 (!read_whole || inputs_.indexes[i].size == id.size))
                 continue;
+            std::lock_guard<std::mutex> hold(lock_);
             if (changed_name_.empty()) changed_name_ = inputs_.distinct[i];
             changed_ = true;
             return true;

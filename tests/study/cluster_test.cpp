@@ -52,16 +52,25 @@ folder_tree without_manifest(folder_tree tree) {
     return tree;
 }
 
+// A study of three complete and two failed records, made before each test.
+class MadeStudy : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        write_study_inputs(data.path(), workload_study(3));
+        ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 1);
+        made = read_tree(dir);
+    }
+
+    scratch_dir data, out;
+    const std::string dir = out.file("study");
+    folder_tree made;
+};
+
 // ---------------------------------------------------------------------------
 // A copy without times (cp, rsync without -t) costs one read and no redo; a
 // change that kept the size and time is found by --verify-inputs.
 
-TEST(StudyInputs, CopiedWithoutTimesIsReadOnceAndNotRedone) {
-    scratch_dir data, out;
-    write_study_inputs(data.path(), workload_study(3));
-    const std::string dir = out.file("study");
-    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 1);
-    const folder_tree made = read_tree(dir);
+TEST_F(MadeStudy, CopiedWithoutTimesIsReadOnceAndNotRedone) {
     EXPECT_NE(made.at("study.json").find("\"content_hash\": \"xxh3_64:"), std::string::npos);
 
     // The same bytes under new times. A record's summary changed by hand, its
@@ -100,13 +109,7 @@ TEST(StudyInputs, CopiedWithoutTimesIsReadOnceAndNotRedone) {
     EXPECT_NE(read_tree(dir).at(kIndexFile).find(new_time), std::string::npos);
 }
 
-TEST(StudyInputs, VerifyInputsFindsAChangeUnderTheSameSizeAndTime) {
-    scratch_dir data, out;
-    write_study_inputs(data.path(), workload_study(3));
-    const std::string dir = out.file("study");
-    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 1);
-    const folder_tree made = read_tree(dir);
-
+TEST_F(MadeStudy, VerifyInputsFindsAChangeUnderTheSameSizeAndTime) {
     // A digit in the middle of b.txt changes; its size and time are put back.
     const std::int64_t time = modified_ns(data.file("b.txt"));
     std::string text = data.read("b.txt");
@@ -132,12 +135,7 @@ TEST(StudyInputs, VerifyInputsFindsAChangeUnderTheSameSizeAndTime) {
 
 // A study that kept no hash of its run files (made before hashes were kept)
 // is not redone by --verify-inputs: the hashes taken then are kept.
-TEST(StudyInputs, VerifyInputsKeepsTheHashesOfAStudyThatHadNone) {
-    scratch_dir data, out;
-    write_study_inputs(data.path(), workload_study(3));
-    const std::string dir = out.file("study");
-    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 1);
-    const folder_tree made = read_tree(dir);
+TEST_F(MadeStudy, VerifyInputsKeepsTheHashesOfAStudyThatHadNone) {
     std::string manifest = made.at("study.json");
     for (std::size_t at; (at = manifest.find(", \"content_hash\": ")) != std::string::npos;)
         manifest.erase(at, manifest.find('}', at) - at);
@@ -323,12 +321,7 @@ bool says(spawned_program& program, const std::string& text, std::chrono::second
     return false;
 }
 
-TEST(StudyLock, ARedoFromNewInputsWaitsForTheRunsThatShareTheFolder) {
-    scratch_dir data, out;
-    write_study_inputs(data.path(), workload_study(3));
-    const std::string dir = out.file("study");
-    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 1);
-    const folder_tree made = read_tree(dir);
+TEST_F(MadeStudy, ARedoFromNewInputsWaitsForTheRunsThatShareTheFolder) {
     write_study_inputs(data.path(), workload_study(4));
 
     held_lock other_run(dir, F_RDLCK);
@@ -372,13 +365,7 @@ TEST(StudyLock, RunsWaitWhileAnotherClearsTheFolderAndShareItOtherwise) {
 // ---------------------------------------------------------------------------
 // A refusal removes nothing.
 
-TEST(StudyForce, NewInputsThatCannotMakeAStudyRemoveNothing) {
-    scratch_dir data, out;
-    write_study_inputs(data.path(), workload_study(3));
-    const std::string dir = out.file("study");
-    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 1);
-    const folder_tree made = read_tree(dir);
-
+TEST_F(MadeStudy, NewInputsThatCannotMakeAStudyRemoveNothing) {
     // b.txt now holds no record: every record fails on it, and the pass refuses.
     data.write("b.txt", "  GPT  workload run file\n");
     transcript got = run_study({kListFile, "-o", dir, "--quiet", "--force"}, data.path());
@@ -409,13 +396,7 @@ pid_t a_dead_pid() {
     return child;
 }
 
-TEST(StudyAside, LeftByACrashIsRestoredOrDropped) {
-    scratch_dir data, out;
-    write_study_inputs(data.path(), workload_study(3));
-    const std::string dir = out.file("study");
-    ASSERT_EQ(run_study({kListFile, "-o", dir, "--quiet"}, data.path()).status, 1);
-    const folder_tree made = read_tree(dir);
-
+TEST_F(MadeStudy, LeftByACrashIsRestoredOrDropped) {
     // Record 1's folder went aside and the crash came before the new one went
     // in; record 2's new folder is in place, its old one still aside.
     const std::string prefix = dir + "/.aside." + host_part() + "." + std::to_string(a_dead_pid());
