@@ -119,8 +119,8 @@ coordinate_table parse_coordinates(std::string_view text, const std::string& nam
     long line_number = 0;
     long data_lines = 0;
     long blank_line = 0;  // a blank line among bare lines would shift their numbers
-    auto fail = [&](const std::string& why) -> coordinates_error {
-        return coordinates_error(name + ", line " + std::to_string(line_number) + ": " + why);
+    auto fail = [&](const std::string& why) -> study_failure {
+        return refused(name + ", line " + std::to_string(line_number) + ": " + why);
     };
 
     // Spreadsheets save text with a byte order mark first.
@@ -168,9 +168,9 @@ coordinate_table parse_coordinates(std::string_view text, const std::string& nam
                        " fields as on the lines before, found " + std::to_string(fields->size()));
         }
         if (form == 2 && blank_line != 0) {
-            throw coordinates_error(name + ", line " + std::to_string(blank_line) +
-                                    ": a blank line among \"lon lat\" lines, whose line numbers "
-                                    "are the record numbers");
+            throw refused(name + ", line " + std::to_string(blank_line) +
+                          ": a blank line among \"lon lat\" lines, whose line numbers "
+                          "are the record numbers");
         }
         blank_line = 0;
         ++data_lines;
@@ -205,17 +205,17 @@ coordinate_table parse_coordinates(std::string_view text, const std::string& nam
         table[record] = {lon, lat};
     }
     if (table.empty()) {
-        throw coordinates_error(name + " holds no coordinates");
+        throw refused(name + " holds no coordinates");
     }
     return table;
 }
 
 coordinate_table read_coordinates(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw coordinates_error("cannot open the coordinates file " + path);
+    if (!in) throw refused("cannot open the coordinates file " + path);
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw coordinates_error("cannot read the coordinates file " + path);
+    if (in.bad()) throw refused("cannot read the coordinates file " + path);
     return parse_coordinates(text.str(), path);
 }
 

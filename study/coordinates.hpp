@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "study/failure.hpp"
+
 namespace calver::study {
 
 struct grid_point {
@@ -21,13 +23,8 @@ struct grid_point {
 
 using coordinate_table = std::map<std::int32_t, grid_point>;
 
-// A coordinates file that cannot be used; the message names the file and the
-// line.
-struct coordinates_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Parses the text of a coordinates file called `name` (for messages).
+// Parses the text of a coordinates file called `name` (for messages). A file
+// that cannot be used is refused (study_failure) naming the file and the line.
 coordinate_table parse_coordinates(std::string_view text, const std::string& name);
 
 // Reads and parses the file at `path`.

@@ -61,23 +61,12 @@ void remove_entry(int folder, const std::string& name) {
 
 }  // namespace
 
-environment_error::environment_error(const std::string& what, int error_number)
-    : std::runtime_error(what + ": " + std::strerror(error_number)), error_number_(error_number) {}
-
-bool environment_error::no_room() const {
-    return error_number_ == ENOSPC || error_number_ == EDQUOT;
-}
-
-void throw_environment_error(const std::string& what, int error_number) {
-    throw environment_error(what, error_number);
-}
-
 void sync_file(int fd, const std::string& name) {
     while (::fsync(fd) != 0) {
         if (errno == EINTR) continue;
         // What cannot be flushed (a folder on some file systems) has nothing to lose.
         if (errno == EINVAL || errno == EROFS || errno == ENOSYS || errno == EOPNOTSUPP) return;
-        throw_environment_error("cannot write " + name, errno);
+        throw_system_failure("cannot write " + name, errno);
     }
 }
 
@@ -87,16 +76,16 @@ void sync_folder(int folder, const std::string& name) {
 
 void sync_entry(int folder, const std::string& name) {
     descriptor entry = open_entry(folder, name, O_RDONLY | O_NOFOLLOW);
-    if (!entry.is_open()) throw_environment_error("cannot open " + name, errno);
+    if (!entry.is_open()) throw_system_failure("cannot open " + name, errno);
     struct stat st {};
-    if (::fstat(entry.get(), &st) != 0) throw_environment_error("cannot open " + name, errno);
+    if (::fstat(entry.get(), &st) != 0) throw_system_failure("cannot open " + name, errno);
     if (S_ISDIR(st.st_mode)) {
         const int listed = ::dup(entry.get());
         DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
         if (entries == nullptr) {
             const int error = errno;
             if (listed >= 0) ::close(listed);
-            throw_environment_error("cannot read " + name, error);
+            throw_system_failure("cannot read " + name, error);
         }
         try {
             while (const dirent* child = ::readdir(entries)) {
@@ -104,7 +93,7 @@ void sync_entry(int folder, const std::string& name) {
                 if (child_name == "." || child_name == "..") continue;
                 descriptor file = open_entry(entry.get(), child_name, O_RDONLY | O_NOFOLLOW);
                 if (!file.is_open())
-                    throw_environment_error("cannot open " + name + "/" + child_name, errno);
+                    throw_system_failure("cannot open " + name + "/" + child_name, errno);
                 sync_file(file.get(), name + "/" + child_name);
             }
         } catch (...) {
@@ -121,22 +110,22 @@ void put_in_place(int folder, const std::string& temporary, const std::string& t
     if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
         const int error = errno;
         if (error != EEXIST && error != ENOTEMPTY)
-            throw_environment_error("cannot put " + target + " in place", error);
+            throw_system_failure("cannot put " + target + " in place", error);
         // A folder there already: swapped in whole, the old one then dropped.
         if (::renameat2(folder, temporary.c_str(), folder, target.c_str(), RENAME_EXCHANGE) == 0) {
             sync_folder(folder, target);
             remove_entry(folder, temporary);
             return;
         }
-        if (!flag_refused(errno)) throw_environment_error("cannot replace " + target, errno);
+        if (!flag_refused(errno)) throw_system_failure("cannot replace " + target, errno);
         // No swap here: the old folder goes aside, the new one in. Between the
         // two, a crash leaves the old one at `aside`, where settle_aside finds it.
         if (::renameat(folder, target.c_str(), folder, aside.c_str()) != 0)
-            throw_environment_error("cannot replace " + target, errno);
+            throw_system_failure("cannot replace " + target, errno);
         if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
             const int failed = errno;
             ::renameat(folder, aside.c_str(), folder, target.c_str());
-            throw_environment_error("cannot replace " + target, failed);
+            throw_system_failure("cannot replace " + target, failed);
         }
         sync_folder(folder, target);
         remove_entry(folder, aside);
@@ -155,19 +144,19 @@ bool put_in_place_if_absent(int folder, const std::string& temporary, const std:
     }
     int error = errno;
     if (error == EEXIST) return false;
-    if (!link_refused(error)) throw_environment_error("cannot write " + target, error);
+    if (!link_refused(error)) throw_system_failure("cannot write " + target, error);
     if (::renameat2(folder, temporary.c_str(), folder, target.c_str(), RENAME_NOREPLACE) == 0) {
         sync_folder(folder, target);
         return true;
     }
     error = errno;
     if (error == EEXIST) return false;
-    if (!flag_refused(error)) throw_environment_error("cannot write " + target, error);
+    if (!flag_refused(error)) throw_system_failure("cannot write " + target, error);
     // Neither links nor the flag: a look, then a rename. Two runs may both
     // look before either renames; the caller reads back what is there.
     if (exists(folder, target)) return false;
     if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0)
-        throw_environment_error("cannot write " + target, errno);
+        throw_system_failure("cannot write " + target, errno);
     sync_folder(folder, target);
     return true;
 }

@@ -7,33 +7,18 @@
 // the exchange), the old entry is renamed aside, the new one in, and the aside
 // removed; a later run finds an aside that a crash left and settles it.
 
-#include <stdexcept>
 #include <string>
+
+#include "study/failure.hpp"
 
 namespace calver::study {
 
-// A failure of the system beneath the study (a full disk, an I/O error, a
-// refused call), not of the run files' data: it never marks a record failed.
-class environment_error : public std::runtime_error {
-  public:
-    environment_error(const std::string& what, int error_number);
-    int error_number() const { return error_number_; }
-    // A full disk or quota: nothing more can be written until there is room.
-    bool no_room() const;
-
-  private:
-    int error_number_;
-};
-
-// Throws environment_error: "`what`: the system's text for `error_number`".
-[[noreturn]] void throw_environment_error(const std::string& what, int error_number);
-
-// Flushes the file open as `fd` to disk; throws environment_error naming `name`.
+// Flushes the file open as `fd` to disk. Every function here throws a system
+// failure (study_failure, no_room or io) naming what it could not do.
 void sync_file(int fd, const std::string& name);
 
 // Flushes the entry `name` of `folder` to disk: a file, or a folder with the
-// files it holds (one level, as the study's record folders are). Throws
-// environment_error.
+// files it holds (one level, as the study's record folders are).
 void sync_entry(int folder, const std::string& name);
 
 // Flushes the folder open as `folder` itself (its entries, after renames).
@@ -41,14 +26,13 @@ void sync_folder(int folder, const std::string& name);
 
 // Puts the flushed entry `temporary` of `folder` at `target`, replacing
 // whatever is there whole, and flushes the folder. `aside` names where the old
-// entry goes should the system refuse to swap folders. Throws
-// environment_error; the old entry is then still at `target` or at `aside`.
+// entry goes should the system refuse to swap folders. On a failure the old
+// entry is still at `target` or at `aside`.
 void put_in_place(int folder, const std::string& temporary, const std::string& target,
                   const std::string& aside);
 
 // Puts the flushed file `temporary` at `target` only where there is none, and
 // flushes the folder; false (and `temporary` still there) when there is one.
-// Throws environment_error.
 bool put_in_place_if_absent(int folder, const std::string& temporary, const std::string& target);
 
 // Settles an aside left by a run that ended between its renames: restored to

@@ -45,7 +45,7 @@ bool folder_lock::take(int folder, const std::string& path, mode how,
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;
-        throw_environment_error("cannot open " + path_, error);
+        throw_system_failure("cannot open " + path_, error);
     }
     file_ = descriptor(fd);
 
@@ -89,7 +89,7 @@ bool folder_lock::take(int folder, const std::string& path, mode how,
 void folder_lock::share() {
     if (file_.is_open() && !refused_ && !lock_file(file_.get(), F_RDLCK)) {
         const int error = errno;
-        throw_environment_error("cannot lock " + path_, error);
+        throw_system_failure("cannot lock " + path_, error);
     }
 }
 

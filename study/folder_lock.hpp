@@ -26,7 +26,7 @@ class folder_lock {
     // this run has it alone (what other runs left behind is stale then). While
     // other runs keep it from being had, `waiting` is told once and the lock
     // is asked for again until it is had or `stopped` says to give up (false
-    // then). Throws environment_error when the lock file cannot be made.
+    // then). Throws study_failure when the lock file cannot be made.
     bool take(int folder, const std::string& path, mode how,
               const std::function<void(const std::string&)>& waiting,
               const std::function<bool()>& stopped, const std::function<void()>& while_alone);

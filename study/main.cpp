@@ -9,13 +9,13 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "app/command_line.hpp"
 #include "app/exit_status.hpp"
+#include "study/failure.hpp"
 #include "study/plotter.hpp"
 #include "study/study_run.hpp"
 
@@ -146,49 +146,60 @@ void declare_options(CLI::App& app, calver::study::study_options& options, typed
                    "2 when DIR is not a study");
 }
 
-// Completes `options` from the words typed; the refusal when they do not go
-// together or do not read.
-std::optional<std::string> complete_options(calver::study::study_options& options,
-                                            const typed_words& typed) {
-    if (!typed.years.empty()) {
-        try {
-            options.years = calver::study::parse_year_range(typed.years);
-        } catch (const std::invalid_argument& e) {
-            return e.what();
-        }
-    }
+// Completes `options` from the words typed; throws a refusal when they do not
+// go together or do not read.
+void complete_options(calver::study::study_options& options, const typed_words& typed) {
+    using calver::study::refused;
+    if (!typed.years.empty()) options.years = calver::study::parse_year_range(typed.years);
     if (!typed.collect.empty()) {
         if (!options.list_file.empty() || !options.folder.empty() || options.tables ||
             options.plots || options.force || options.verify_inputs || typed.records != "all") {
-            return "--collect takes the study folder, and only --coords and --years beside it";
+            throw refused(
+                "--collect takes the study folder, and only --coords and --years beside it");
         }
         options.folder = typed.collect;
-        return std::nullopt;
+        return;
     }
     if (options.list_file.empty() || options.folder.empty()) {
-        return "a list file and -o DIR are needed (see --help)";
+        throw refused("a list file and -o DIR are needed (see --help)");
     }
     if (options.index_only && (options.tables || options.plots || typed.records != "all" ||
                                !options.coordinates_file.empty() || options.years)) {
-        return "--index takes the list file and -o DIR, and only --force beside them";
+        throw refused("--index takes the list file and -o DIR, and only --force beside them");
     }
-    try {
-        options.records = calver::study::record_selection::parse(typed.records);
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
+    options.records = calver::study::record_selection::parse(typed.records);
     if (options.plots) {
         auto plotter = calver::study::find_plotter();
         if (!plotter) {
-            return "--plots needs calver_plot beside calver_study, and there is none (it is "
-                   "built where PLplot is installed)";
+            throw refused(
+                "--plots needs calver_plot beside calver_study, and there is none (it "
+                "is built where PLplot is installed)");
         }
         options.plotter = *plotter;
     }
     options.jobs = typed.jobs == 0 ? 1 : typed.jobs;
     options.progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
     options.stop_signal = &g_signal;
-    return std::nullopt;
+}
+
+// The study or the collect asked for, and its closing line; a failure of
+// either is told here, once, with its status.
+int run(calver::study::study_options& options, const typed_words& typed) {
+    try {
+        complete_options(options, typed);
+        const calver::study::study_report report = typed.collect.empty()
+                                                       ? calver::study::run_study(options)
+                                                       : calver::study::collect_study(options);
+        std::cerr << program_message(kProgram, report.line);
+        return report.status;
+    } catch (const calver::study::study_failure& failure) {
+        std::cerr << program_message(kProgram, failure.what());
+        return failure.status();
+    } catch (const std::exception& e) {
+        // Beneath the study (memory, say): the environment's, not the data's.
+        std::cerr << program_message(kProgram, e.what());
+        return kExitBadInput;
+    }
 }
 
 }  // namespace
@@ -209,10 +220,5 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_stop_signal);
 
     options.command = command_line(argc, argv);
-    if (const auto refusal = complete_options(options, typed)) {
-        std::cerr << program_message(kProgram, *refusal);
-        return kExitBadInput;
-    }
-    return typed.collect.empty() ? calver::study::run_study(options)
-                                 : calver::study::collect_study(options);
+    return run(options, typed);
 }

@@ -233,7 +233,7 @@ bool write_manifest(int folder, const std::string& temporary, const study_manife
     auto fail = [&](const char* what) {
         const int error = errno;
         ::unlinkat(folder, temporary.c_str(), 0);
-        throw_environment_error(std::string(what) + " " + kManifestName, error);
+        throw_system_failure(std::string(what) + " " + kManifestName, error);
     };
     descriptor file(
         ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -249,7 +249,7 @@ bool write_manifest(int folder, const std::string& temporary, const study_manife
         const bool placed = put_in_place_if_absent(folder, temporary, kManifestName);
         ::unlinkat(folder, temporary.c_str(), 0);
         return placed;
-    } catch (const environment_error&) {
+    } catch (const study_failure&) {
         ::unlinkat(folder, temporary.c_str(), 0);
         throw;
     }

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "study/failure.hpp"
+
 namespace calver::study {
 namespace {
 
@@ -15,8 +17,8 @@ bool read_number(std::string_view text, std::int64_t& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
-std::invalid_argument refusal(std::string_view item, std::string_view why) {
-    return std::invalid_argument("--records: '" + std::string(item) + "' " + std::string(why));
+study_failure refusal(std::string_view item, std::string_view why) {
+    return refused("--records: '" + std::string(item) + "' " + std::string(why));
 }
 
 std::int32_t record_number(std::string_view item, std::string_view text) {

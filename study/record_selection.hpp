@@ -22,7 +22,7 @@ class record_selection {
   public:
     // Every record the run files hold.
     record_selection() = default;
-    // Parses a --records text. Throws std::invalid_argument with a sentence
+    // Parses a --records text. Throws a refusal (study_failure) with a sentence
     // for the user on a text that is neither "all" nor numbers and ranges.
     static record_selection parse(const std::string& text);
 

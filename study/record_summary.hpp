@@ -44,7 +44,7 @@ class block_source {
 
 // What every record of a study shares: the list and which distinct run file
 // each of its lines names.
-struct study_files {
+struct summary_inputs {
     app::run_request list;
     std::vector<std::size_t> slot;  // per list entry
     std::string table_name;         // the extraction table's name, for --tables
@@ -62,7 +62,7 @@ struct record_outcome {
 
 class record_worker {
   public:
-    explicit record_worker(const study_files& files) : files_(files) {}
+    explicit record_worker(const summary_inputs& files) : files_(files) {}
 
     // Summarises `record`, its blocks taken from `source`, into the folder
     // `folder` (a descriptor), which receives the summary file and, with
@@ -77,7 +77,7 @@ class record_worker {
     void write_tables(textio::run_context& run, int nmods, int groups);
     void write_summary(textio::run_context& run, int nmods);
 
-    const study_files& files_;
+    const summary_inputs& files_;
     std::vector<block_row> rows_;
     app::block_rows blocks_;  // where each file's rows start, for the group check's hint
     app::value_too_wide first_too_wide_;

@@ -1,9 +1,9 @@
 #include "study/skill_through_time.hpp"
 
 #include "study/detail/plain_text.hpp"
+#include "study/failure.hpp"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace calver::study {
 
@@ -11,16 +11,15 @@ year_range parse_year_range(const std::string& text) {
     const std::size_t colon = text.find(':');
     const std::string usage =
         "--years wants FIRST:LAST, two years such as 1000:2000, not '" + text + "'";
-    if (colon == std::string::npos) throw std::invalid_argument(usage);
+    if (colon == std::string::npos) throw refused(usage);
     auto first = detail::whole_int32(std::string_view(text).substr(0, colon));
     auto last = detail::whole_int32(std::string_view(text).substr(colon + 1));
-    if (!first || !last) throw std::invalid_argument(usage);
+    if (!first || !last) throw refused(usage);
     if (*first > *last) {
-        throw std::invalid_argument("--years " + text + ": the first year is after the last");
+        throw refused("--years " + text + ": the first year is after the last");
     }
     if (static_cast<std::int64_t>(*last) - *first >= kMostYears) {
-        throw std::invalid_argument("--years " + text + ": more than " +
-                                    std::to_string(kMostYears) + " years");
+        throw refused("--years " + text + ": more than " + std::to_string(kMostYears) + " years");
     }
     return {*first, *last};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/statistics.hpp"
+#include "study/failure.hpp"
 #include "study/summary_values.hpp"
 
 namespace calver::study {
@@ -24,7 +25,7 @@ struct year_range {
 inline constexpr std::int32_t kMostYears = 20000;
 
 // A range as "FIRST:LAST" (FIRST <= LAST, at most kMostYears years), and
-// back. Parsing throws std::invalid_argument with a sentence for the user.
+// back. Parsing throws a refusal (study_failure) with a sentence for the user.
 year_range parse_year_range(const std::string& text);
 std::string year_range_text(year_range years);
 

@@ -33,7 +33,7 @@ constexpr const char* kFailedFolder = ".failed";
 constexpr std::string_view kRecordFigure = "summary.png";
 
 [[noreturn]] void system_error(const std::string& what, int error) {
-    throw_environment_error(what, error);
+    throw_system_failure(what, error);
 }
 
 // The record number of a name made as "%d" prints it, or nothing.
@@ -100,7 +100,7 @@ std::optional<entry_owner> owner_of(std::string_view name, std::string_view pref
 study_dir::study_dir(std::string path) : path_(std::move(path)) {
     std::error_code error;
     fs::create_directories(path_, error);
-    if (error) throw_environment_error("cannot create " + path_, error.value());
+    if (error) throw_system_failure("cannot create " + path_, error.value());
     folder_ = study::descriptor(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_.is_open()) system_error("cannot open " + path_, errno);
     char host[256] = {};
@@ -277,7 +277,7 @@ void study_dir::clear_results() {
         if (is_study_result(name) || name.rfind(kAsidePrefix, 0) == 0) {
             std::error_code error;
             fs::remove_all(entry.path(), error);
-            if (error) throw std::runtime_error("cannot remove " + name + ": " + error.message());
+            if (error) throw_system_failure("cannot remove " + name, error.value());
         }
     }
 }
@@ -354,8 +354,8 @@ std::optional<year_range> study_dir::kept_years() const {
         text.pop_back();
     try {
         return parse_year_range(text);
-    } catch (const std::invalid_argument& e) {
-        throw std::runtime_error(path.string() + ": " + e.what());
+    } catch (const study_failure& e) {
+        throw refused(path.string() + ": " + e.what());
     }
 }
 

@@ -31,7 +31,7 @@ struct failed_record {
 class study_dir {
   public:
     // Opens the folder, creating it (and its parents) when missing. Throws
-    // environment_error with the system's reason when that fails.
+    // study_failure with the system's reason when that fails.
     explicit study_dir(std::string path);
     study_dir(const study_dir&) = delete;
     study_dir& operator=(const study_dir&) = delete;
@@ -63,7 +63,7 @@ class study_dir {
     std::string make_temporary(std::int32_t record);
     // Flushes the temporary folder and makes it record_R, replacing one that is
     // there whole, and forgets an earlier failure of the record. Throws
-    // environment_error; an earlier record_R is then left as it was.
+    // study_failure; an earlier record_R is then left as it was.
     void publish(const std::string& temporary, std::int32_t record);
     // Removes a temporary folder and what it holds.
     void discard(const std::string& temporary);
@@ -71,7 +71,7 @@ class study_dir {
     // once it is empty.
     void forget_failure(std::int32_t record);
     // Records a failure: the failure kept, then record_R removed. Throws
-    // environment_error when it could not be kept (a full disk, say);
+    // study_failure when it could not be kept (a full disk, say);
     // record_R stays then.
     void keep_failure(std::int32_t record, const failed_record& failure);
 

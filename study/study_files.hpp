@@ -57,7 +57,7 @@ struct study_files_written {
 // `unkept` adds failures that could not be kept in the folder. Each file is
 // written under a temporary name and put in place whole. The CSV files are
 // put in place first, on their own: a failure to write one throws
-// std::runtime_error (environment_error for the system's). study.nc, written
+// a system failure (study_failure). study.nc, written
 // by a child process forked here (call this with no other thread running),
 // follows; when it cannot be written the reason is returned and an earlier
 // study.nc removed.

@@ -47,18 +47,25 @@ struct study_options {
     const std::atomic<int>* stop_signal = nullptr;  // set by SIGINT or SIGTERM
 };
 
-// Returns the exit status: 0 when every selected record completed, 1 when
-// some failed, 2 when the study could not run (nothing is written then), a
-// run file changed, or the system failed it (complete records are kept), or
-// 128 plus the stop signal. Ends with one line on standard error that counts
-// the records or names the cause.
-int run_study(const study_options& options);
+// What a run came to: its exit status (0 when every selected record
+// completed, 1 when some failed or are left) and the closing line that counts
+// the records.
+struct study_report {
+    int status = 0;
+    std::string line;
+};
 
-// Rewrites the study files of the study in the folder; 0 when every record the
-// run files hold is ok, 1 when any failed or is missing, 2 when the folder is
-// not a study or a run file changed (nothing is written there), or a file
-// cannot be written.
+// Runs the study. Throws study_failure when the study could not run (nothing
+// is written then), a run file changed, the system failed it (complete
+// records are kept), or a signal stopped it; its status is then 2, or 128
+// plus the signal.
+study_report run_study(const study_options& options);
+
+// Rewrites the study files of the study in the folder; 0 when every record
+// the run files hold is ok, 1 when any failed or is missing. Throws
+// study_failure (status 2) when the folder is not a study or a run file
+// changed (nothing is written there), or a file cannot be written.
 // `options` gives the folder, and may give coordinates, years and the command.
-int collect_study(const study_options& options);
+study_report collect_study(const study_options& options);
 
 }  // namespace calver::study

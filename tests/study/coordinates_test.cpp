@@ -119,7 +119,8 @@ TEST_P(CoordinatesRefusal, NamesTheLine) {
     try {
         parse_coordinates(GetParam().text, "grid.txt");
         FAIL() << "accepted";
-    } catch (const coordinates_error& e) {
+    } catch (const study_failure& e) {
+        EXPECT_EQ(e.cause(), failure_cause::refused);
         EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
 }

@@ -66,7 +66,7 @@ TEST(YearRange, ParsesFirstAndLast) {
     for (const char* bad : {"", "1700", "1700-1800", "1800:1700", "a:b", "1700:", ":1800",
                             "0:20000", "1700:1800:1900", " 1700:1800"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(parse_year_range(bad), std::invalid_argument);
+        EXPECT_THROW(parse_year_range(bad), study_failure);
     }
     EXPECT_EQ(parse_year_range("0:19999").last, 19999);
 }
