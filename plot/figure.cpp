@@ -10,57 +10,13 @@
 #include <numeric>
 #include <ostream>
 
+#include "plot/detail/page_style.hpp"
+#include "plot/detail/page_text.hpp"
 #include "plot/output_file.hpp"
 #include "plot/scales.hpp"
 
 namespace calver::plot {
 namespace {
-
-// ---------------------------------------------------------------------------
-// Colours: black on white for print, a dark line over a light band, and a
-// second line colour that stays apart from the first in grey print and for
-// the common colour vision deficiencies.
-
-enum : PLINT {
-    kPaper = 0,    // PLplot's background
-    kInk = 1,      // frames, ticks, text
-    kLine = 2,     // middle line and markers; the VRE share
-    kBand = 3,     // 5th to 95th percentile
-    kZero = 4,     // the line at 0
-    kSecond = 5,   // the VCE share
-    kGrid = 6,     // grid lines at the labelled ticks
-    kCount = 7,    // the number of records, on the share panel's right axis
-    kMissing = 8,  // a value that could not be printed, on a map
-    kColours = 9,
-};
-
-struct rgb {
-    PLINT r, g, b;
-};
-
-constexpr std::array<rgb, kColours> kPalette = {{
-    {255, 255, 255},
-    {0, 0, 0},
-    {8, 81, 156},
-    {189, 215, 238},
-    {64, 64, 64},
-    {217, 95, 2},
-    {222, 222, 222},
-    {115, 115, 115},
-    {150, 150, 150},
-}};
-
-// ---------------------------------------------------------------------------
-// Page geometry, in device units (pixels for PNG, points for SVG and PDF),
-// with y from the bottom as PLplot counts it.
-
-// The page every size is laid out after: text and margins scale with the
-// page, so that a larger figure is the same figure, larger.
-constexpr double kReferenceWidth = 1200.0;
-constexpr double kReferenceHeight = 800.0;
-constexpr double kStudyReferenceHeight = 1000.0;
-// The base character height on the reference page, in device units.
-constexpr double kReferenceText = 14.0;
 
 struct rect {
     double x0, x1, y0, y1;
@@ -73,57 +29,8 @@ struct page_layout {
     bool pdf = false;
 };
 
-// Room around a panel's frame inside its cell, in base character heights:
-// tick labels and the value axis' name on the left, tick labels and the year
-// axis' name below, the panel's title above.
-constexpr double kCellLeft = 7.0;
-constexpr double kCellRight = 1.2;
-constexpr double kCellTop = 2.3;
-constexpr double kCellBottom = 3.9;
-// The band at the top of a page: the title, then the legend.
-constexpr double kTitleCentre = 1.6;
-constexpr double kLegendCentre = 3.5;
-constexpr double kHeadRoom = 4.7;
-constexpr double kPageMargin = 0.4;
 // Beside a map: its colour bar, tick labels and name.
 constexpr double kColourBarRoom = 10.0;
-// Beside the share panel: the tick labels and name of its count axis.
-constexpr double kCountAxisRoom = 5.0;
-
-// Sizes relative to the base character height.
-constexpr double kTitleScale = 1.35;
-constexpr double kPanelTitleScale = 1.1;
-constexpr double kTickScale = 0.92;
-
-// Line widths in base character heights.
-constexpr double kMiddleWidth = 0.16;
-constexpr double kFrameWidth = 0.08;
-constexpr double kGridWidth = 0.06;
-constexpr double kZeroWidth = 0.14;
-
-// Markers are glyphs, sized relative to the base character height. Where the
-// two share lines meet, the smaller square stays visible on the dot.
-struct marker {
-    const char* glyph;
-    double scale;
-};
-constexpr marker kMarker = {"●", 0.75};
-constexpr marker kSecondMarker = {"■", 0.5};
-const char* const kYearAxisName = "First year of the model";
-
-// Dashes of the zero line: PLplot's style 2.
-constexpr PLINT kDashed = 2;
-constexpr PLINT kSolid = 1;
-
-// Text for PLplot, which reads '#' as the start of an escape sequence.
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '#') out += '#';
-    }
-    return out;
-}
 
 std::vector<rect> grid(const rect& area, int rows, int columns) {
     std::vector<rect> cells;
@@ -150,28 +57,6 @@ double normalised(double units, double page) {
     return std::round(units / page * 1e4) / 1e4;
 }
 
-// Tick labels: whole years on the year axis, the scale's decimals on the
-// value axis. PLplot's own labels would turn years into 1.65x10^3.
-struct label_format {
-    int year_decimals = 0;
-    int value_decimals = 1;
-};
-
-void format_label(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer data) {
-    const auto* format = static_cast<const label_format*>(data);
-    const int decimals = axis == PL_X_AXIS ? format->year_decimals : format->value_decimals;
-    // A tick at 0 reached by adding steps may carry a tiny remainder; it shows as 0, never -0.
-    if (std::fabs(value) < 1e-9) value = 0.0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    // A true minus sign, as typeset numbers have it, not a hyphen.
-    const std::string shown = text[0] == '-' ? std::string("−") + (text + 1) : std::string(text);
-    if (length <= 0) return;
-    const std::size_t kept = std::min(shown.size(), static_cast<std::size_t>(length) - 1);
-    std::memcpy(label, shown.data(), kept);
-    label[kept] = '\0';
-}
-
 enum class legend_kind { line, band, dashed, symbol };
 
 struct legend_entry {
@@ -180,33 +65,6 @@ struct legend_entry {
     const marker* symbol;  // on a line's sample, or none
     std::string text;
 };
-
-// Legend geometry in base character heights.
-constexpr double kSampleWidth = 3.0;
-constexpr double kSampleGap = 0.7;
-constexpr double kEntryGap = 2.5;
-// The room a legend row leaves at either side, a fraction of the page width.
-constexpr double kLegendMargin = 0.02;
-
-// PLplot's character height is about 1/1.27 of the font size (the em).
-constexpr double kEmPerHeight = 1.27;
-
-// A digit's width in character heights.
-constexpr double kDigitWidth = 0.64 * kEmPerHeight;
-
-// About how wide `text` is set at the base size: PLplot tells no text's
-// width, and the legend only needs it to centre its row.
-double text_width(const std::string& text, double height) {
-    double ems = 0.0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) == 0x80) continue;  // a UTF-8 continuation byte
-        ems += c == ' '                              ? 0.32
-               : (c >= 'A' && c <= 'Z')              ? 0.68
-               : (c == '\'' || c == ',' || c == '.') ? 0.3
-                                                     : 0.58;
-    }
-    return ems * kEmPerHeight * height;
-}
 
 // PLplot ends the program itself after a failure of its own (a file it cannot
 // write, a device that does not start); the unfinished figure goes first.
