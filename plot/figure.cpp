@@ -1,4 +1,4 @@
-// Drawing a figure with PLplot, with the painter every figure draws with.
+// Skill through time and the map of a study.
 #include "plot/figure.hpp"
 
 #include <algorithm>
@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
-#include <numeric>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,124 +14,6 @@
 
 namespace calver::plot {
 namespace {
-
-// The models in order of their first year (a stable order for equal years):
-// the lines run from left to right whatever the order of the input.
-std::vector<std::size_t> by_year(const std::vector<int>& years) {
-    std::vector<std::size_t> order(years.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return years[a] < years[b]; });
-    return order;
-}
-
-template <typename T>
-std::vector<double> in_order(const std::vector<T>& values, const std::vector<std::size_t>& order) {
-    std::vector<double> out;
-    out.reserve(order.size());
-    for (std::size_t k : order)
-        out.push_back(static_cast<double>(values[k]));
-    return out;
-}
-
-void statistic_panel(painter& p, const rect& cell, int statistic, const figure_content& content) {
-    const std::string name(app::kStatisticNames[static_cast<std::size_t>(statistic)]);
-    const statistic_series& s = content.models.statistics[static_cast<std::size_t>(statistic)];
-    const std::vector<std::size_t> order = by_year(content.models.first_years);
-    const std::vector<double> x = in_order(content.models.first_years, order);
-    const std::vector<double> middle = in_order(s.median, order);
-    const std::vector<double> low = in_order(s.p05, order);
-    const std::vector<double> high = in_order(s.p95, order);
-    const bool zero = has_skill_threshold(statistic);
-
-    std::vector<double> all(middle);
-    all.insert(all.end(), low.begin(), low.end());
-    all.insert(all.end(), high.begin(), high.end());
-    const rect frame = frame_in(cell, p.layout().text);
-    const axis_scale xs =
-        year_scale(content.models.first_years, p.year_intervals(frame, content.models.first_years));
-    const axis_scale ys = value_scale(all, zero);
-
-    p.open_panel(name, frame, xs, ys);
-    p.band(x, low, high, (xs.high - xs.low) / 150.0);
-    if (zero) p.horizontal(0.0, xs, kZero, kDashed, kZeroWidth);
-    p.polyline(x, middle, kLine, kSolid, &kMarker);
-    if (std::none_of(all.begin(), all.end(), [](double v) { return std::isfinite(v); })) {
-        // An empty frame would look like a drawing failure.
-        p.stream().col0(kInk);
-        p.size_text(1.0);
-        p.stream().ptex((xs.low + xs.high) / 2.0, (ys.low + ys.high) / 2.0, 1.0, 0.0, 0.5,
-                        "no value to draw");
-    }
-    // The statistic's full name once, over the panel; its abbreviation on the
-    // value axis.
-    p.close_panel(std::string(app::kStatisticLongNames[static_cast<std::size_t>(statistic)]), name,
-                  xs, ys, kYearAxisName, true);
-}
-
-void record_head(painter& p, const figure_content& content) {
-    p.start_page(content.title);
-    p.head_legend({{legend_kind::line, kLine, &kMarker, content.median_label},
-                   {legend_kind::band, kBand, nullptr, content.band_label},
-                   {legend_kind::dashed, kZero, nullptr, "0, the skill threshold of RE and CE"}});
-}
-
-void statistic_panels(painter& p, const rect& area, const figure_content& content) {
-    const std::vector<rect> cells = grid(area, 2, 3);
-    for (int s = 0; s < app::kStatistics; ++s)
-        statistic_panel(p, cells[static_cast<std::size_t>(s)], s, content);
-}
-
-std::vector<legend_entry> share_entries() {
-    return {{legend_kind::line, kLine, &kMarker, "median VRE above 0"},
-            {legend_kind::line, kSecond, &kSecondMarker, "median VCE above 0"},
-            {legend_kind::line, kCount, nullptr, "records (right axis)"}};
-}
-
-void share_panel(painter& p, const rect& frame, const figure_content& content) {
-    const share_series& shares = *content.shares;
-    const std::vector<std::size_t> order = by_year(content.models.first_years);
-    const std::vector<double> x = in_order(content.models.first_years, order);
-    std::vector<double> vre = in_order(shares.vre, order);
-    std::vector<double> vce = in_order(shares.vce, order);
-    for (double& v : vre)
-        v *= 100.0;
-    for (double& v : vce)
-        v *= 100.0;
-    const axis_scale xs =
-        year_scale(content.models.first_years, p.year_intervals(frame, content.models.first_years));
-    // 0 to 100 with room for the markers at either end.
-    const axis_scale ys = {-5.0, 105.0, 20.0, 0};
-
-    p.open_panel("SHARE", frame, xs, ys);
-    p.polyline(x, vre, kLine, kSolid, &kMarker);
-    p.polyline(x, vce, kSecond, kSolid, &kSecondMarker);
-    p.close_panel("Records with skill: median VRE and median VCE above 0", "Records above 0 (%)",
-                  xs, ys);
-
-    p.count_axis("COUNT", frame, xs, x, in_order(shares.records, order));
-}
-
-// A PDF's second page: the share panel across it, under its legend.
-void share_page(painter& p, const figure_content& content) {
-    const double t = p.layout().text;
-    p.start_page(content.title);
-    p.head_legend(share_entries());
-    rect frame = frame_in(p.body(), t);
-    frame.x1 -= kCountAxisRoom * t;  // the count's axis at the right
-    share_panel(p, frame, content);
-}
-
-// On one page, the share panel takes two thirds of `area`'s width, its
-// legend the rest.
-void share_row(painter& p, const rect& area, const figure_content& content) {
-    const double t = p.layout().text;
-    const std::vector<rect> columns = grid(area, 1, 3);
-    rect frame = frame_in({columns[0].x0, columns[1].x1, area.y0, area.y1}, t);
-    frame.x1 -= kCountAxisRoom * t;  // the count's axis at the right
-    share_panel(p, frame, content);
-    p.legend_column(share_entries(), columns[2].x0 + 1.0 * t, frame.y1 - 1.0 * t);
-}
 
 void through_time_legend(painter& p) {
     p.head_legend(
@@ -405,38 +286,7 @@ void map_panel(painter& p, const rect& area, const map_content& content) {
     p.stream().mtex("r", p.axis_name_offset(vs), 0.5, 0.5, escaped(content.value_label).c_str());
 }
 
-// A study's figure: the six panels, then the share of records with skill,
-// under them or on a page of its own.
-void draw_study_figure(const figure_page& page, const figure_content& content,
-                       std::ostream& report) {
-    painter p(page, true, report);
-    record_head(p, content);
-    if (p.layout().pdf) {
-        statistic_panels(p, p.body(), content);
-        share_page(p, content);
-        return;
-    }
-    // A study on one page keeps its bottom third for the share panel.
-    rect body = p.body();
-    rect share_area = body;
-    const double third = (body.y1 - body.y0) / 3.0;
-    share_area.y1 = body.y0 + third;
-    body.y0 = share_area.y1;
-    statistic_panels(p, body, content);
-    share_row(p, share_area, content);
-}
-
 }  // namespace
-
-void draw_figure(const figure_page& page, const figure_content& content, std::ostream& report) {
-    if (content.shares.has_value()) {
-        draw_study_figure(page, content, report);
-        return;
-    }
-    painter p(page, false, report);
-    record_head(p, content);
-    statistic_panels(p, p.body(), content);
-}
 
 void draw_through_time(const figure_page& page, const through_time_content& content,
                        std::ostream& report) {
