@@ -38,6 +38,7 @@ constexpr std::array<palette_point, 5> kSequential = {{{0.0, 68, 1, 84},
 
 const char* const kMapData = "globe";  // PLplot's coastlines (Natural Earth)
 constexpr marker kSkillMark = {"•", 0.9};
+
 // Beside a map: its colour bar, tick labels and name.
 constexpr double kColourBarRoom = 10.0;
 
@@ -195,8 +196,9 @@ void map_panel(painter& p, const rect& area, const map_content& content) {
     const rect frame =
         fit_map_frame(frame_in({area.x0, area.x1 - kColourBarRoom * t, area.y0, area.y1}, t), w);
     // Cells too small to see are drawn as markers.
-    if (w.cells && w.cell_x / (w.east - w.west) * (frame.x1 - frame.x0) < 3.0) w.cells = false;
-    const double cell_units = w.cells ? w.cell_x / (w.east - w.west) * (frame.x1 - frame.x0) : 0.0;
+    const double cell_width = w.cell_x / (w.east - w.west) * (frame.x1 - frame.x0);
+    if (w.cells && cell_width < 3.0) w.cells = false;
+    const double cell_units = w.cells ? cell_width : 0.0;
     const axis_scale xs = degree_axis(w.west, w.east, 5.0);
     const axis_scale ys = degree_axis(w.south, w.north, 5.0);
 

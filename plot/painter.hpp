@@ -16,7 +16,7 @@
 
 namespace calver::plot {
 
-// A part of the page in device units, y from the bottom.
+// An area of the page in device units, y from the bottom.
 struct rect {
     double x0, x1, y0, y1;
 };
