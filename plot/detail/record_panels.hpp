@@ -1,0 +1,23 @@
+#pragma once
+// What a record's figure and a study's have in common: the title with the
+// legend of the line and the band, and the six panels, one per statistic.
+
+#include <iosfwd>
+
+#include "plot/figure.hpp"
+#include "plot/painter.hpp"
+
+namespace calver::plot {
+
+// A new page with the figure's title and its legend.
+void record_head(painter& p, const figure_content& content);
+
+// The six statistics' panels in two rows of three over `area`.
+void statistic_panels(painter& p, const rect& area, const figure_content& content);
+
+// A study's figure: the six panels, then the share of records with skill,
+// under them or on a page of its own.
+void draw_study_figure(const figure_page& page, const figure_content& content,
+                       std::ostream& report);
+
+}  // namespace calver::plot
