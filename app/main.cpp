@@ -42,7 +42,7 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the summary is written, 255 after a failure, which is\n"
     "shown on standard error; 2 for a bad argument.\n"
     "\n"
-    "More: the README of the calver_summary sources.\n";
+    "More: docs/interactive.md in the calver_summary sources.\n";
 
 constexpr std::string_view kUsage =
     "Usage: calver_summary          (asks for the list file and the record)\n"

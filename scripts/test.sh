@@ -20,10 +20,10 @@ set -euo pipefail
 # clang-format for the format check, git to list the files it checks, CLI11 for
 # the command lines of calver_study and calver_plot, PLplot and its cairo
 # driver for calver_plot (found with pkg-config; zlib lets its tests read the
-# pixels of a PNG), Debian's python3 with pandas for the README's snippet
-# and the study's CSV files, GNU parallel for the test of a study split in parts,
-# netCDF-C for the study's study.nc with ncdump and Python's netCDF4, xarray and
-# matplotlib to read and map it as its users do.
+# pixels of a PNG), Debian's python3 with pandas for the snippet of
+# docs/outputs.md and the study's CSV files, GNU parallel for the test of a
+# study split in parts, netCDF-C for the study's study.nc with ncdump and
+# Python's netCDF4, xarray and matplotlib to read and map it as its users do.
 # Slurm's controller, node daemon and clients (slurm-wlm) with munge for its
 # authentication, for the one-node cluster that runs examples/study_slurm.sh.
 # xxHash for the hash the study keeps of each run file; bindfs (FUSE) for a
@@ -48,7 +48,7 @@ stage() {
 
 stage "format check" bash scripts/check_format.sh
 stage "default build and tests" cmake --workflow --preset default
-# The README's Slurm recipe on a real scheduler: the array, a cancelled task,
+# The Slurm recipe of docs/clusters.md on a real scheduler: the array, a cancelled task,
 # its resubmission and the collects, with the default build's programs.
 stage "one-node Slurm cluster" bash tests/study/slurm_test.sh build/default
 stage "fault injection and FUSE" bash tests/study/fault_tests.sh build/default

@@ -211,7 +211,7 @@ def check_study(folder, with_coordinates, years):
     check(rows[1:] == expected_rows, "study_skill_by_year.csv rows")
     nc.close()
 
-    # xarray: the map of one model's VCE median, as the README shows it.
+    # xarray: the map of one model's VCE median, as docs/outputs.md shows it.
     ds = xr.open_dataset(path)
     vce = ds.vce.sel(quantile=0.5).isel(model=0)
     check(vce.dims == ("record",) and vce.sizes["record"] == len(ok), "xarray map")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A study split into a Slurm job array by examples/study_slurm.sh on a real
-# one-node cluster (scripts/local_slurm.sh), run as README.md's "A Slurm
-# cluster" says: an index job, the array after it, then a collect job with
-# afterany. One task is
+# one-node cluster (scripts/local_slurm.sh), run as docs/clusters.md's "A
+# Slurm cluster" says: an index job, the array after it, then a collect job
+# with afterany. One task is
 # cancelled before it starts, so the first collect must report the study
 # incomplete (exit 1, its records missing); that task alone is resubmitted
 # with the same arguments, and the second collect must exit 0 and leave the
@@ -161,8 +161,8 @@ bash "$root/scripts/local_slurm.sh" start "$cluster"
 source "$cluster/env"
 
 # The jobs inherit this environment (sbatch exports it), so they find
-# calver_study on PATH as the README's recipe needs; every part of the study
-# also writes the tables, to compare more of each record's files.
+# calver_study on PATH as the recipe of docs/clusters.md needs; every part of
+# the study also writes the tables, to compare more of each record's files.
 export PATH="$build/study:$PATH"
 export CALVER_OPTIONS="--tables"
 unset CALVER_STUDY CALVER_LIST CALVER_DIR CALVER_FIRST CALVER_LAST CALVER_PER_TASK

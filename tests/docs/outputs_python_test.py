@@ -1,9 +1,9 @@
-"""Runs the README's Python snippet on a real run's outputs.
+"""Runs the Python snippet of docs/outputs.md on a real run's outputs.
 
 The example generator writes a small study, calver_summary summarises one
-record, and the first ```python block of the README is run in that folder. What
-it loaded must be every value of the files, read here independently by slicing
-each line into its columns.
+record, and the page's ```python block that reads the fixed-column files (with
+read_fwf) is run in that folder. What it loaded must be every value of the
+files, read here independently by slicing each line into its columns.
 """
 
 import argparse
@@ -14,13 +14,13 @@ import sys
 import tempfile
 
 
-def snippet(readme):
-    with open(readme, encoding="utf-8") as f:
+def snippet(doc):
+    with open(doc, encoding="utf-8") as f:
         text = f.read()
-    match = re.search(r"```python\n(.*?)```", text, re.S)
-    if not match:
-        sys.exit("README.md has no python block")
-    return match.group(1)
+    for match in re.finditer(r"```python\n(.*?)```", text, re.S):
+        if "read_fwf" in match.group(1):
+            return match.group(1)
+    sys.exit(f"{doc} has no python block with read_fwf")
 
 
 def fields(line, widths):
@@ -34,7 +34,7 @@ def fields(line, widths):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--readme", required=True)
+    parser.add_argument("--doc", required=True, help="docs/outputs.md")
     parser.add_argument("--program", required=True)
     parser.add_argument("--generator", required=True)
     args = parser.parse_args()
@@ -46,7 +46,7 @@ def main():
                        stdout=subprocess.DEVNULL)
         os.chdir(folder)
         loaded = {}
-        exec(compile(snippet(args.readme), "README.md", "exec"), loaded)
+        exec(compile(snippet(args.doc), os.path.basename(args.doc), "exec"), loaded)
 
         with open("Vorlik_CalVer_Stats_Summary.txt") as f:
             lines = f.read().splitlines()
@@ -70,7 +70,7 @@ def main():
         for r, line in enumerate(table[1:]):
             for j, text in enumerate(fields(line, [8] * models)):
                 assert float(vre.iloc[r, j]) == float(text), (r, j, text)
-    print("README python snippet: loaded every value of the summary and the VRE table")
+    print("python snippet: loaded every value of the summary and the VRE table")
 
 
 if __name__ == "__main__":

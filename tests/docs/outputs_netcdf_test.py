@@ -1,7 +1,7 @@
-"""Runs the README's Python and R snippets that open study.nc.
+"""Runs the Python and R snippets of docs/outputs.md that open study.nc.
 
 The example generator writes the example data with its grid, calver_study
-makes the study in `study/` as the example command does, and the README's
+makes the study in `study/` as the example command does, and the page's
 Python block that opens study.nc runs in that folder; what it prints must hold
 the values of study_summary.csv, and the figure it saves must be a PNG. The R
 block runs the same way where Rscript and the ncdf4 package are installed.
@@ -17,13 +17,13 @@ import sys
 import tempfile
 
 
-def block(readme, language, marker):
-    with open(readme, encoding="utf-8") as f:
+def block(doc, language, marker):
+    with open(doc, encoding="utf-8") as f:
         text = f.read()
     for match in re.finditer(r"```" + language + r"\n(.*?)```", text, re.S):
         if marker in match.group(1):
             return match.group(1)
-    sys.exit(f"README.md has no {language} block with {marker}")
+    sys.exit(f"{doc} has no {language} block with {marker}")
 
 
 def fail(message):
@@ -46,7 +46,7 @@ def check_printed(output, medians, row, who):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--readme", required=True)
+    parser.add_argument("--doc", required=True, help="docs/outputs.md")
     parser.add_argument("--study", required=True)
     parser.add_argument("--generator", required=True)
     args = parser.parse_args()
@@ -57,7 +57,7 @@ def main():
                         "--quiet"], cwd=folder, check=True, stdin=subprocess.DEVNULL)
         medians = model_1_vce_medians(folder)
 
-        python = subprocess.run(["/usr/bin/python3", "-c", block(args.readme, "python",
+        python = subprocess.run(["/usr/bin/python3", "-c", block(args.doc, "python",
                                                                  "open_dataset")],
                                 cwd=folder, capture_output=True, text=True)
         if python.returncode != 0:
@@ -75,7 +75,7 @@ def main():
         if not has_ncdf4:
             print("R snippet not run: Rscript with the ncdf4 package is not installed")
             return
-        r = subprocess.run([rscript, "-e", block(args.readme, "r", "nc_open")], cwd=folder,
+        r = subprocess.run([rscript, "-e", block(args.doc, "r", "nc_open")], cwd=folder,
                            capture_output=True, text=True)
         if r.returncode != 0:
             fail("the R snippet failed:\n" + r.stderr)
