@@ -1,5 +1,6 @@
 #include "study/block_stream.hpp"
 
+#include <cassert>
 #include <chrono>
 #include <utility>
 
@@ -125,6 +126,7 @@ void block_stream::read_file(std::size_t file) {
         }
         owed_[file] = 0;
     }
+    assert(owed_is_exact());
     room_.notify_all();
     ready_to_hand_.notify_all();
 }
@@ -146,6 +148,16 @@ bool block_stream::must_wait(std::size_t file) const {
         if (owed_[file] == 0 || standing(other) < standing(file)) return true;
     }
     return false;
+}
+
+bool block_stream::owed_is_exact() const {
+    for (std::size_t f = 0; f < files_; ++f) {
+        std::int64_t owed = 0;
+        for (const auto& [record, entry] : pending_)
+            owed += entry.given[f] ? 0 : 1;
+        if (owed_[f] != owed || (ended_[f] && owed != 0)) return false;
+    }
+    return true;
 }
 
 bool block_stream::room_for(std::size_t file, std::int32_t record) {
@@ -209,6 +221,7 @@ void block_stream::give(std::size_t file, std::int32_t record, const record_bloc
             pending_.erase(it);
         }
         dropped_.insert(record);
+        assert(owed_is_exact());
         room_.notify_all();
         return;
     }
@@ -221,6 +234,7 @@ void block_stream::give(std::size_t file, std::int32_t record, const record_bloc
     entry.given[file] = true;
     ++entry.given_count;
     --owed_[file];
+    assert(owed_is_exact());
     settle(record, entry);
     // A file that was behind has moved on: those waiting for it look again.
     room_.notify_all();

@@ -98,6 +98,7 @@ class block_stream {
     void read_file(std::size_t file);
     // With the lock held:
     bool must_wait(std::size_t file) const;
+    bool owed_is_exact() const;
     void give_absent(std::size_t file, pending_record& entry);
     // Without the lock held:
     bool halted();
@@ -127,7 +128,10 @@ class block_stream {
     std::unordered_map<std::int32_t, pending_record> pending_;
     std::deque<std::pair<std::int32_t, pending_record>> ready_;
     std::vector<std::atomic<std::int64_t>> positions_;  // how far each reader stands
-    std::vector<std::int64_t> owed_;  // per file: held records it has not given its block of
+    // The waiting rule (must_wait) reads owed_: per file, the number of
+    // pending records it has not given its block of; 0 once it has ended.
+    // Kept by entry_for, give and read_file, and checked by owed_is_exact().
+    std::vector<std::int64_t> owed_;
     std::unordered_map<std::int32_t, bool> decided_;  // whether each record met is wanted
     std::unordered_set<std::int32_t> dropped_;        // read from the index after the pass
     std::vector<bool> ended_;                         // per file: its pass went to the end
