@@ -11,9 +11,9 @@ set -euo pipefail
 # figure at the end PLplot with its cairo driver, pkg-config to find it and
 # CLI11 for calver_plot's command line.
 # CLI11 for calver_plot's and calver_study's command lines, netCDF-C for the study's study.nc,
-# xxHash for the hash the study keeps of each run file.
+# xxHash for the hashes the study keeps of each run file, nlohmann/json for its study.json.
 packages=(cmake ninja-build g++ pkg-config libcli11-dev libplplot-dev plplot-driver-cairo
-          libnetcdf-dev libxxhash-dev)
+          libnetcdf-dev libxxhash-dev nlohmann-json3-dev)
 
 repo_root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$repo_root/build/example"

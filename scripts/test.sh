@@ -26,12 +26,13 @@ set -euo pipefail
 # Python's netCDF4, xarray and matplotlib to read and map it as its users do.
 # Slurm's controller, node daemon and clients (slurm-wlm) with munge for its
 # authentication, for the one-node cluster that runs examples/study_slurm.sh.
-# xxHash for the hash the study keeps of each run file; bindfs (FUSE) for a
-# study folder on a file system that refuses renameat2's flags.
+# xxHash for the hashes the study keeps of each run file, nlohmann/json for its
+# study.json; bindfs (FUSE) for a study folder on a file system that refuses
+# renameat2's flags.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang-format python3 git
           libcli11-dev libplplot-dev plplot-driver-cairo pkg-config zlib1g-dev python3-pandas
           parallel libnetcdf-dev netcdf-bin python3-netcdf4 python3-xarray python3-matplotlib
-          slurm-wlm munge libxxhash-dev bindfs)
+          slurm-wlm munge libxxhash-dev nlohmann-json3-dev bindfs)
 
 root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 cd -- "$root"

@@ -108,87 +108,101 @@ column_places places_for(std::size_t count, const std::vector<std::string_view>*
     return places;
 }
 
-}  // namespace
+// The lines of a coordinates file in turn: a header line of column names
+// first or none, then lines of values all of one form.
+class coordinates_reader {
+  public:
+    explicit coordinates_reader(const std::string& name) : name_(name) {}
 
-coordinate_table parse_coordinates(std::string_view text, const std::string& name) {
-    coordinate_table table;
-    std::map<std::int32_t, long> line_of;  // for a record given twice
-    std::optional<std::vector<std::string_view>> header;
-    std::size_t form = 0;  // fields per line: 3 with record numbers, 2 bare
-    column_places places;
-    long line_number = 0;
-    long data_lines = 0;
-    long blank_line = 0;  // a blank line among bare lines would shift their numbers
-    auto fail = [&](const std::string& why) -> study_failure {
-        return refused(name + ", line " + std::to_string(line_number) + ": " + why);
-    };
-
-    // Spreadsheets save text with a byte order mark first.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++line_number;
-
+    void line(std::string_view line) {
+        ++line_number_;
         auto fields = split_fields(line);
         if (!fields) throw fail("a comma with no value beside it");
         if (fields->empty()) {
-            if (blank_line == 0) blank_line = line_number;
-            continue;
+            if (blank_line_ == 0) blank_line_ = line_number_;
+            return;
         }
-        bool numbers = true;
-        for (std::string_view field : *fields)
-            numbers = numbers && number_of(field).has_value();
-        if (!numbers) {
-            bool names = true;
-            for (std::string_view field : *fields)
-                names = names && is_name(field);
-            if (names && form == 0 && !header && (fields->size() == 2 || fields->size() == 3)) {
-                header = fields;  // a line of column names before the first values
-                blank_line = 0;
-                continue;
-            }
-            throw fail("not numbers: \"" + std::string(line) + "\"");
+        if (!all_numbers(*fields)) {
+            take_header(std::move(*fields), line);
+            return;
         }
-        if (form == 0) {
-            if (fields->size() != 2 && fields->size() != 3) {
-                throw fail("expected \"record lon lat\" or \"lon lat\", found " +
-                           std::to_string(fields->size()) + " fields");
-            }
-            if (header && header->size() != fields->size()) {
-                throw fail("the header names " + std::to_string(header->size()) +
-                           " columns, this line has " + std::to_string(fields->size()));
-            }
-            form = fields->size();
-            places = places_for(form, header ? &*header : nullptr);
-        } else if (fields->size() != form) {
-            throw fail("expected " + std::to_string(form) +
-                       " fields as on the lines before, found " + std::to_string(fields->size()));
+        check_form(*fields);
+        if (form_ == 2 && blank_line_ != 0) {
+            throw refused(name_ + ", line " + std::to_string(blank_line_) +
+                                    ": a blank line among \"lon lat\" lines, whose line numbers "
+                                    "are the record numbers");
         }
-        if (form == 2 && blank_line != 0) {
-            throw refused(name + ", line " + std::to_string(blank_line) +
-                          ": a blank line among \"lon lat\" lines, whose line numbers "
-                          "are the record numbers");
-        }
-        blank_line = 0;
-        ++data_lines;
+        blank_line_ = 0;
+        ++data_lines_;
+        add_place(record_of(*fields), *fields);
+    }
 
-        std::int32_t record = 0;
-        if (form == 3) {
-            auto number = detail::whole_int32((*fields)[places.record]);
+    coordinate_table finish() {
+        if (table_.empty()) throw refused(name_ + " holds no coordinates");
+        return std::move(table_);
+    }
+
+  private:
+    study_failure fail(const std::string& why) const {
+        return refused(name_ + ", line " + std::to_string(line_number_) + ": " + why);
+    }
+
+    static bool all_numbers(const std::vector<std::string_view>& fields) {
+        bool numbers = true;
+        for (std::string_view field : fields)
+            numbers = numbers && number_of(field).has_value();
+        return numbers;
+    }
+
+    // A line of column names before the first values; any other line that
+    // is not all numbers is refused.
+    void take_header(std::vector<std::string_view> fields, std::string_view line) {
+        bool names = true;
+        for (std::string_view field : fields)
+            names = names && is_name(field);
+        if (names && form_ == 0 && !header_ && (fields.size() == 2 || fields.size() == 3)) {
+            header_ = std::move(fields);
+            blank_line_ = 0;
+            return;
+        }
+        throw fail("not numbers: \"" + std::string(line) + "\"");
+    }
+
+    // The first line of values sets the form; every later one must keep it.
+    void check_form(const std::vector<std::string_view>& fields) {
+        if (form_ == 0) {
+            if (fields.size() != 2 && fields.size() != 3) {
+                throw fail("expected \"record lon lat\" or \"lon lat\", found " +
+                           std::to_string(fields.size()) + " fields");
+            }
+            if (header_ && header_->size() != fields.size()) {
+                throw fail("the header names " + std::to_string(header_->size()) +
+                           " columns, this line has " + std::to_string(fields.size()));
+            }
+            form_ = fields.size();
+            places_ = places_for(form_, header_ ? &*header_ : nullptr);
+        } else if (fields.size() != form_) {
+            throw fail("expected " + std::to_string(form_) +
+                       " fields as on the lines before, found " + std::to_string(fields.size()));
+        }
+    }
+
+    std::int32_t record_of(const std::vector<std::string_view>& fields) const {
+        if (form_ == 3) {
+            auto number = detail::whole_int32(fields[places_.record]);
             if (!number || *number < kFirstRecordNumber || *number > kLastRecordNumber) {
-                throw fail("the record number \"" + std::string((*fields)[places.record]) +
+                throw fail("the record number \"" + std::string(fields[places_.record]) +
                            "\" is not a whole number from 1 to 999999");
             }
-            record = *number;
-        } else {
-            if (data_lines > kLastRecordNumber) throw fail("more than 999999 records");
-            record = static_cast<std::int32_t>(data_lines);
+            return *number;
         }
-        const std::string_view lon_field = (*fields)[places.lon];
-        const std::string_view lat_field = (*fields)[places.lat];
+        if (data_lines_ > kLastRecordNumber) throw fail("more than 999999 records");
+        return static_cast<std::int32_t>(data_lines_);
+    }
+
+    void add_place(std::int32_t record, const std::vector<std::string_view>& fields) {
+        const std::string_view lon_field = fields[places_.lon];
+        const std::string_view lat_field = fields[places_.lat];
         double lon = *number_of(lon_field);
         double lat = *number_of(lat_field);
         if (lat < -90.0 || lat > 90.0) {
@@ -198,16 +212,38 @@ coordinate_table parse_coordinates(std::string_view text, const std::string& nam
             throw fail("longitude " + std::string(lon_field) + " is outside -180 to 360");
         }
         if (lon > 180.0) lon = western_longitude(lon, lon_field);
-        if (auto [at, fresh] = line_of.emplace(record, line_number); !fresh) {
+        if (auto [at, fresh] = line_of_.emplace(record, line_number_); !fresh) {
             throw fail("record " + std::to_string(record) + " given twice (first on line " +
                        std::to_string(at->second) + ")");
         }
-        table[record] = {lon, lat};
+        table_[record] = {lon, lat};
     }
-    if (table.empty()) {
-        throw refused(name + " holds no coordinates");
+
+    const std::string& name_;
+    coordinate_table table_;
+    std::map<std::int32_t, long> line_of_;  // for a record given twice
+    std::optional<std::vector<std::string_view>> header_;
+    std::size_t form_ = 0;  // fields per line: 3 with record numbers, 2 bare
+    column_places places_;
+    long line_number_ = 0;
+    long data_lines_ = 0;
+    long blank_line_ = 0;  // a blank line among bare lines would shift their numbers
+};
+
+}  // namespace
+
+coordinate_table parse_coordinates(std::string_view text, const std::string& name) {
+    coordinates_reader reader(name);
+    // Spreadsheets save text with a byte order mark first.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        reader.line(line);
     }
-    return table;
+    return reader.finish();
 }
 
 coordinate_table read_coordinates(const std::string& path) {

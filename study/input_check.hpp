@@ -14,9 +14,9 @@ namespace calver::study {
 struct input_check {
     // What differs, as a phrase for the user; empty when the inputs are the same.
     std::string difference;
-    // The same content under new modification times, or hashes taken now
-    // where the study kept none: the study's record of its inputs is to be
-    // written again with them.
+    // The same content under new modification times, hashes taken now where
+    // the study kept none, or checksums of the form studies kept before: the
+    // study's record of its inputs is to be written again with those made now.
     bool record_again = false;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // What a study was made from, kept in DIR/study.json: the list file, each run
-// file it names (size, modification time, a checksum of its first and last
+// file it names (size, modification time, XXH3 checksums of its first and last
 // 64 KiB, and a hash of its whole content once a pass has read it), the options of the first run
 // and every record number the run files hold. A later run compares its own inputs with it, so that
 // a study is never extended or resumed from files that have changed since it was made.
@@ -45,6 +45,8 @@ int identify_run_file(int fd, const std::string& name, run_file_identity& identi
 bool same_size_and_time(int fd, const run_file_identity& identity);
 
 // The manifest's text, and the manifest of a text (nothing when it is not one).
+// The text is UTF-8: a name that is not is kept in hexadecimal beside its
+// readable form. Texts written before, with names in raw bytes, read too.
 std::string manifest_text(const study_manifest& manifest);
 std::optional<study_manifest> parse_manifest(const std::string& text);
 

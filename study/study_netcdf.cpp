@@ -150,15 +150,36 @@ class study_netcdf::writer {
 
     void fill(int var, const void* value) { check(nc_def_var_fill(id_, var, 0, value), "fill"); }
 
+    // The dimensions, the attributes and the variables, in the order the
+    // file lists them.
     void define(const netcdf_provenance& provenance) {
-        const std::size_t models = shape_.models;
-        const std::size_t years_chunk = std::min(years_, kYearsPerChunk);
-        int record_dim = 0, model_dim = 0, quantile_dim = 0, year_dim = 0;
-        check(nc_def_dim(id_, "record", shape_.records, &record_dim), "record");
-        check(nc_def_dim(id_, "model", models, &model_dim), "model");
-        check(nc_def_dim(id_, "quantile", kQuantiles.size(), &quantile_dim), "quantile");
-        check(nc_def_dim(id_, "year", years_, &year_dim), "year");
+        dimensions_ = define_dimensions();
+        define_global_attributes(provenance);
+        define_axes();
+        // Where the records stand, when the study was given their places.
+        std::string coordinates;
+        if (shape_.coordinates) {
+            coordinates = "lon lat";
+            define_places();
+        }
+        define_record_values(coordinates);
+        define_values_in_use(coordinates);
+    }
 
+    struct dimension_ids {
+        int record = 0, model = 0, quantile = 0, year = 0;
+    };
+
+    dimension_ids define_dimensions() {
+        dimension_ids dims;
+        check(nc_def_dim(id_, "record", shape_.records, &dims.record), "record");
+        check(nc_def_dim(id_, "model", shape_.models, &dims.model), "model");
+        check(nc_def_dim(id_, "quantile", kQuantiles.size(), &dims.quantile), "quantile");
+        check(nc_def_dim(id_, "year", years_, &dims.year), "year");
+        return dims;
+    }
+
+    void define_global_attributes(const netcdf_provenance& provenance) {
         text_attribute(NC_GLOBAL, "Conventions", "CF-1.8");
         text_attribute(NC_GLOBAL, "title", provenance.title);
         text_attribute(NC_GLOBAL, "source", provenance.source);
@@ -171,41 +192,47 @@ class study_netcdf::writer {
                        "calibration and verification statistic, exactly as the record's summary "
                        "file prints them (three decimals). Records that failed are not here; "
                        "see study_status.csv.");
+    }
 
-        record_var_ = variable("record", NC_INT, {record_dim});
+    // The coordinate variables of the record, model, quantile and year.
+    void define_axes() {
+        record_var_ = variable("record", NC_INT, {dimensions_.record});
         text_attribute(record_var_, "long_name", "record number");
         text_attribute(record_var_, "comment",
                        "the record's number in columns 1-6 (GPT) of the run statistics files");
-        model_var_ = variable("model", NC_INT, {model_dim});
+        model_var_ = variable("model", NC_INT, {dimensions_.model});
         text_attribute(model_var_, "long_name", "model position");
         text_attribute(model_var_, "comment",
                        "the model's line in the record's summary file, from 1; records with fewer "
                        "models hold fill values beyond their last");
-        quantile_var_ = variable("quantile", NC_DOUBLE, {quantile_dim});
+        quantile_var_ = variable("quantile", NC_DOUBLE, {dimensions_.quantile});
         text_attribute(quantile_var_, "long_name", "quantile over the replicates");
         text_attribute(quantile_var_, "comment", kPercentileRule);
-        year_var_ = variable("year", NC_INT, {year_dim});
+        year_var_ = variable("year", NC_INT, {dimensions_.year});
         text_attribute(year_var_, "long_name", "year");
         text_attribute(year_var_, "comment",
                        "a plain year number as the run files write them (year 0 and negative "
                        "years occur), not a CF time");
+    }
 
-        std::string coordinates;
-        if (shape_.coordinates) {
-            coordinates = "lon lat";
-            lon_var_ = variable("lon", NC_DOUBLE, {record_dim});
-            text_attribute(lon_var_, "standard_name", "longitude");
-            text_attribute(lon_var_, "long_name", "longitude");
-            text_attribute(lon_var_, "units", "degrees_east");
-            lat_var_ = variable("lat", NC_DOUBLE, {record_dim});
-            text_attribute(lat_var_, "standard_name", "latitude");
-            text_attribute(lat_var_, "long_name", "latitude");
-            text_attribute(lat_var_, "units", "degrees_north");
-        }
+    void define_places() {
+        lon_var_ = variable("lon", NC_DOUBLE, {dimensions_.record});
+        text_attribute(lon_var_, "standard_name", "longitude");
+        text_attribute(lon_var_, "long_name", "longitude");
+        text_attribute(lon_var_, "units", "degrees_east");
+        lat_var_ = variable("lat", NC_DOUBLE, {dimensions_.record});
+        text_attribute(lat_var_, "standard_name", "latitude");
+        text_attribute(lat_var_, "long_name", "latitude");
+        text_attribute(lat_var_, "units", "degrees_north");
+    }
 
+    // Each model's first year and statistics, by record and model.
+    void define_record_values(const std::string& coordinates) {
+        const std::size_t models = shape_.models;
         const int fill_int = NC_FILL_INT;
         const float fill_float = NC_FILL_FLOAT;
-        first_year_var_ = variable("first_year", NC_INT, {record_dim, model_dim}, {block_, models});
+        first_year_var_ = variable("first_year", NC_INT, {dimensions_.record, dimensions_.model},
+                                   {block_, models});
         fill(first_year_var_, &fill_int);
         text_attribute(first_year_var_, "long_name", "first year of the model");
         text_attribute(first_year_var_, "comment",
@@ -216,16 +243,23 @@ class study_netcdf::writer {
             const std::string name = ::calver::study::detail::ascii_lower(app::kStatisticNames[s]);
             const std::string long_name(app::kStatisticLongNames[s]);
             statistic_vars_[s] = variable(
-                name.c_str(), NC_FLOAT, {record_dim, model_dim, quantile_dim}, {block_, models, 3});
+                name.c_str(), NC_FLOAT,
+                {dimensions_.record, dimensions_.model, dimensions_.quantile}, {block_, models, 3});
             fill(statistic_vars_[s], &fill_float);
             text_attribute(statistic_vars_[s], "long_name", long_name);
             text_attribute(statistic_vars_[s], "units", "1");
             if (!coordinates.empty())
                 text_attribute(statistic_vars_[s], "coordinates", coordinates);
         }
+    }
 
-        model_in_use_var_ =
-            variable("model_in_use", NC_INT, {year_dim, record_dim}, {years_chunk, block_});
+    // The model in use and its statistics, by year and record.
+    void define_values_in_use(const std::string& coordinates) {
+        const std::size_t years_chunk = std::min(years_, kYearsPerChunk);
+        const int fill_int = NC_FILL_INT;
+        const float fill_float = NC_FILL_FLOAT;
+        model_in_use_var_ = variable("model_in_use", NC_INT, {dimensions_.year, dimensions_.record},
+                                     {years_chunk, block_});
         fill(model_in_use_var_, &fill_int);
         text_attribute(model_in_use_var_, "long_name", "model in use");
         text_attribute(model_in_use_var_, "comment",
@@ -236,7 +270,8 @@ class study_netcdf::writer {
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
             const std::string name =
                 ::calver::study::detail::ascii_lower(app::kStatisticNames[s]) + "_in_use";
-            in_use_vars_[s] = variable(name.c_str(), NC_FLOAT, {year_dim, record_dim, quantile_dim},
+            in_use_vars_[s] = variable(name.c_str(), NC_FLOAT,
+                                       {dimensions_.year, dimensions_.record, dimensions_.quantile},
                                        {years_chunk, block_, 3});
             fill(in_use_vars_[s], &fill_float);
             text_attribute(in_use_vars_[s], "long_name",
@@ -258,14 +293,13 @@ class study_netcdf::writer {
         check(nc_put_var_int(id_, year_var_, years.data()), "year");
     }
 
+    // Writes the records held, a block of chunks whole.
     void flush() {
         if (written_ == 0) write_axes();
         const std::size_t n = block_records_.size();
-        const std::size_t models = shape_.models;
         if (written_ + n > shape_.records) {
             throw std::runtime_error("cannot write study.nc: more records than announced");
         }
-        const std::size_t r0 = written_;
         if (n < block_) {
             // The last block fills its chunks only in part: the library would
             // keep each of them whole in memory until the file is closed, so
@@ -273,7 +307,17 @@ class study_netcdf::writer {
             for (int var = 0; var < variables_; ++var)
                 check(nc_set_var_chunk_cache(id_, var, 0, 0, 1.0f), "chunk cache");
         }
+        write_records_and_places();
+        write_first_years();
+        write_statistics();
+        for (std::size_t y0 = 0; y0 < years_; y0 += kYearsPerChunk)
+            write_years_in_use(y0, std::min(kYearsPerChunk, years_ - y0));
+        written_ += n;
+        block_records_.clear();
+    }
 
+    void write_records_and_places() {
+        const std::size_t n = block_records_.size();
         std::vector<int> ints(n);
         std::vector<double> lons(n), lats(n);
         for (std::size_t i = 0; i < n; ++i) {
@@ -281,24 +325,32 @@ class study_netcdf::writer {
             lons[i] = block_records_[i].place.lon;
             lats[i] = block_records_[i].place.lat;
         }
-        const std::size_t start1[] = {r0};
+        const std::size_t start1[] = {written_};
         const std::size_t count1[] = {n};
         check(nc_put_vara_int(id_, record_var_, start1, count1, ints.data()), "record");
         if (shape_.coordinates) {
             check(nc_put_vara_double(id_, lon_var_, start1, count1, lons.data()), "lon");
             check(nc_put_vara_double(id_, lat_var_, start1, count1, lats.data()), "lat");
         }
+    }
 
-        ints.assign(n * models, NC_FILL_INT);
+    void write_first_years() {
+        const std::size_t n = block_records_.size();
+        const std::size_t models = shape_.models;
+        std::vector<int> ints(n * models, NC_FILL_INT);
         for (std::size_t i = 0; i < n; ++i)
             std::copy(block_records_[i].first_years.begin(), block_records_[i].first_years.end(),
                       ints.begin() + static_cast<std::ptrdiff_t>(i * models));
-        const std::size_t start2[] = {r0, 0};
+        const std::size_t start2[] = {written_, 0};
         const std::size_t count2[] = {n, models};
         check(nc_put_vara_int(id_, first_year_var_, start2, count2, ints.data()), "first_year");
+    }
 
+    void write_statistics() {
+        const std::size_t n = block_records_.size();
+        const std::size_t models = shape_.models;
         std::vector<float> floats;
-        const std::size_t start3[] = {r0, 0, 0};
+        const std::size_t start3[] = {written_, 0, 0};
         const std::size_t count3[] = {n, models, 3};
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
             floats.assign(n * models * 3, NC_FILL_FLOAT);
@@ -311,37 +363,38 @@ class study_netcdf::writer {
             check(nc_put_vara_float(id_, statistic_vars_[s], start3, count3, floats.data()),
                   std::string(app::kStatisticNames[s]));
         }
+    }
 
-        for (std::size_t y0 = 0; y0 < years_; y0 += kYearsPerChunk) {
-            const std::size_t ny = std::min(kYearsPerChunk, years_ - y0);
-            ints.assign(ny * n, NC_FILL_INT);
+    // The model in use and its statistics in years y0 .. y0+ny-1.
+    void write_years_in_use(std::size_t y0, std::size_t ny) {
+        const std::size_t n = block_records_.size();
+        const std::size_t r0 = written_;
+        std::vector<int> ints(ny * n, NC_FILL_INT);
+        for (std::size_t y = 0; y < ny; ++y)
+            for (std::size_t i = 0; i < n; ++i) {
+                const int m = block_records_[i].in_use[y0 + y];
+                if (m >= 0) ints[y * n + i] = m + 1;
+            }
+        const std::size_t start_y2[] = {y0, r0};
+        const std::size_t count_y2[] = {ny, n};
+        check(nc_put_vara_int(id_, model_in_use_var_, start_y2, count_y2, ints.data()),
+              "model_in_use");
+        std::vector<float> floats;
+        const std::size_t start_y3[] = {y0, r0, 0};
+        const std::size_t count_y3[] = {ny, n, 3};
+        for (std::size_t s = 0; s < app::kStatistics; ++s) {
+            floats.assign(ny * n * 3, NC_FILL_FLOAT);
             for (std::size_t y = 0; y < ny; ++y)
                 for (std::size_t i = 0; i < n; ++i) {
                     const int m = block_records_[i].in_use[y0 + y];
-                    if (m >= 0) ints[y * n + i] = m + 1;
+                    if (m < 0) continue;
+                    const auto& values = block_records_[i].values[static_cast<std::size_t>(m)];
+                    for (std::size_t k = 0; k < 3; ++k)
+                        floats[(y * n + i) * 3 + k] = values[summary_place(s, k)];
                 }
-            const std::size_t start_y2[] = {y0, r0};
-            const std::size_t count_y2[] = {ny, n};
-            check(nc_put_vara_int(id_, model_in_use_var_, start_y2, count_y2, ints.data()),
-                  "model_in_use");
-            const std::size_t start_y3[] = {y0, r0, 0};
-            const std::size_t count_y3[] = {ny, n, 3};
-            for (std::size_t s = 0; s < app::kStatistics; ++s) {
-                floats.assign(ny * n * 3, NC_FILL_FLOAT);
-                for (std::size_t y = 0; y < ny; ++y)
-                    for (std::size_t i = 0; i < n; ++i) {
-                        const int m = block_records_[i].in_use[y0 + y];
-                        if (m < 0) continue;
-                        const auto& values = block_records_[i].values[static_cast<std::size_t>(m)];
-                        for (std::size_t k = 0; k < 3; ++k)
-                            floats[(y * n + i) * 3 + k] = values[summary_place(s, k)];
-                    }
-                check(nc_put_vara_float(id_, in_use_vars_[s], start_y3, count_y3, floats.data()),
-                      std::string(app::kStatisticNames[s]) + "_in_use");
-            }
+            check(nc_put_vara_float(id_, in_use_vars_[s], start_y3, count_y3, floats.data()),
+                  std::string(app::kStatisticNames[s]) + "_in_use");
         }
-        written_ += n;
-        block_records_.clear();
     }
 
     netcdf_shape shape_;
@@ -351,6 +404,7 @@ class study_netcdf::writer {
     bool open_ = false;
     std::size_t written_ = 0;
     std::vector<pending> block_records_;
+    dimension_ids dimensions_;
     int variables_ = 0;
     int record_var_ = 0, model_var_ = 0, quantile_var_ = 0, year_var_ = 0;
     int lon_var_ = 0, lat_var_ = 0, first_year_var_ = 0, model_in_use_var_ = 0;

@@ -167,8 +167,44 @@ for f in m['run_files']:
 )");
     transcript shown = run_command({python, "show.py"}, data.path(), "", true);
     EXPECT_TRUE(same_transcript(shown, {"runs.txt {'tables': False, 'plots': False} 5 [1, 2, 3, "
-                                        "4, 5]\na.txt fnv1a64: 24\nb.txt fnv1a64: 24\n",
+                                        "4, 5]\na.txt xxh3_64: 24\nb.txt xxh3_64: 24\n",
                                         "", 0}));
+}
+
+// A run file whose name is not UTF-8 (any bytes but '/' and NUL make a name):
+// the record of the inputs stays a text strict JSON readers take, gives the
+// name's bytes exactly, and the next run finds the same inputs in it.
+TEST(StudyInputs, NamesThatAreNotUtf8KeepARecordOfUtf8) {
+    const std::string python = "/usr/bin/python3";
+    if (::access(python.c_str(), X_OK) != 0) GTEST_SKIP() << python << " is not installed";
+    scratch_dir data;
+    study_inputs inputs = workload_study(3, false);
+    const std::string odd = "r\xff\xc3\x28.txt";
+    inputs.files[1].first = odd;
+    inputs.list[1] = odd;
+    write_study_inputs(data.path(), inputs);
+    ASSERT_EQ(run_study({kListFile, "-o", "study", "--quiet"}, data.path()).status, 0);
+    const folder_tree made = read_tree(data.file("study"));
+
+    // Strict UTF-8: a byte that does not belong fails the reading.
+    data.write("show.py", R"(import json, os
+m = json.load(open('study/study.json', encoding='utf-8', errors='strict'))
+for f in m['run_files']:
+    name = bytes.fromhex(f['name_hex']) if 'name_hex' in f else os.fsencode(f['name'])
+    assert os.path.getsize(name) == f['size'], f
+    print(ascii(f['name']), f.get('name_hex', '-'))
+)");
+    transcript shown = run_command({python, "show.py"}, data.path(), "", true);
+    EXPECT_TRUE(
+        same_transcript(shown, {"'a.txt' -\n'r\\ufffd\\ufffd(.txt' 72ffc3282e747874\n", "", 0}));
+
+    // Read back, the name is the one the list gives: the same inputs.
+    transcript again = run_study({kListFile, "-o", "study", "--quiet"}, data.path());
+    EXPECT_EQ(again.status, 0) << describe(again);
+    folder_tree after = read_tree(data.file("study")), want = made;
+    erase_study_files(after);
+    erase_study_files(want);
+    EXPECT_TRUE(same_tree(after, want));
 }
 
 // ---------------------------------------------------------------------------
