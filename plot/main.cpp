@@ -8,23 +8,33 @@
 #include "app/command_line.hpp"
 #include "app/exit_status.hpp"
 #include "plot/plot_run.hpp"
+#include "study/folder_layout.hpp"
 
 namespace {
 
 using calver::plot::kProgram;
 using calver::plot::plot_options;
+using calver::study::kSkillByYearCsv;
+using calver::study::kSummaryCsv;
 
-constexpr const char* kDescription =
-    "Draws the calibration and verification statistics of one record, from its\n"
-    "summary file (Vorlik_CalVer_Stats_Summary.txt), or of a whole study folder\n"
-    "written by calver_study (from DIR/study_summary.csv): six panels, CRSQ, CVRE,\n"
-    "VRSQ, VRRQ, VRE and VCE against the first year of each model, the median as\n"
-    "a line with markers over the band from the 5th to the 95th percentile.\n"
-    "For a study, per first year of a model the median of the records' medians\n"
-    "with their 5th to 95th percentile, and a panel with the share of records\n"
-    "whose median VRE and median VCE are above 0 and how many records they are.\n"
-    "With --through-time, skill through time (DIR/study_skill_by_year.csv); with\n"
-    "--map STAT, a map of the study's records (a study with coordinates).";
+// The study's files by the names calver_study gives them.
+std::string description() {
+    return std::string(
+               "Draws the calibration and verification statistics of one record, from its\n"
+               "summary file (Vorlik_CalVer_Stats_Summary.txt), or of a whole study folder\n"
+               "written by calver_study (from DIR/") +
+           kSummaryCsv +
+           "): six panels, CRSQ, CVRE,\n"
+           "VRSQ, VRRQ, VRE and VCE against the first year of each model, the median as\n"
+           "a line with markers over the band from the 5th to the 95th percentile.\n"
+           "For a study, per first year of a model the median of the records' medians\n"
+           "with their 5th to 95th percentile, and a panel with the share of records\n"
+           "whose median VRE and median VCE are above 0 and how many records they are.\n"
+           "With --through-time, skill through time (DIR/" +
+           kSkillByYearCsv +
+           "); with\n"
+           "--map STAT, a map of the study's records (a study with coordinates).";
+}
 
 constexpr const char* kFooter =
     "\nExamples:\n"
@@ -57,20 +67,21 @@ int main(int argc, char** argv) {
     plot_options options;
     int map_year = 0;
 
-    CLI::App cli(kDescription, std::string(kProgram));
+    CLI::App cli(description(), std::string(kProgram));
     cli.footer(kFooter);
     app::declare_common_options(cli, kProgram);
     cli.add_option("SUMMARY_FILE", options.summary_path,
                    "a summary file (Vorlik_CalVer_Stats_Summary.txt)");
     cli.add_option("--study", options.study_folder,
-                   "a study folder of calver_study, read from DIR/study_summary.csv")
+                   std::string("a study folder of calver_study, read from DIR/") + kSummaryCsv)
         ->option_text("DIR");
     cli.add_flag("--verbose", options.verbose,
                  "print each panel's axes and frame on standard output (see below)");
     cli.add_flag("--through-time", options.through_time,
-                 "with --study: skill through time from DIR/study_skill_by_year.csv, the share "
-                 "of the records with a model in use whose VRE and VCE median and 5th "
-                 "percentile are above 0, year by year, and how many records have one");
+                 std::string("with --study: skill through time from DIR/") + kSkillByYearCsv +
+                     ", the share of the records with a model in use whose VRE and VCE median "
+                     "and 5th percentile are above 0, year by year, and how many records have "
+                     "one");
     auto* map_option =
         cli.add_option("--map", options.map_statistic,
                        "with --study: a map of STAT (CRSQ, CVRE, VRSQ, VRRQ, VRE or VCE) over "
@@ -96,8 +107,9 @@ int main(int argc, char** argv) {
         ->required()
         ->option_text("FIG REQUIRED");
     cli.add_option("--title", options.title,
-                   "the figure's title (default: \"Record R\" for a summary in a record_R "
-                   "folder, else the file's name; \"Study DIR: N records\" for a study)")
+                   "the figure's title (default: \"Record R\" for a summary in a " +
+                       std::string(calver::study::kRecordPrefix) +
+                       "R folder, else the file's name; \"Study DIR: N records\" for a study)")
         ->option_text("TEXT");
     cli.add_option("--width", options.width,
                    "the page's width: pixels for a PNG (300 to 20000); for SVG and PDF points "

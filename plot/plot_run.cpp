@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "plot/study_csv.hpp"
 #include "plot/study_map.hpp"
 #include "plot/summary_file.hpp"
+#include "study/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
@@ -149,7 +151,7 @@ std::string summary_title(const std::string& path) {
     const std::string folder =
         folder_name(fs::path(path).parent_path().empty() ? std::string(".")
                                                          : fs::path(path).parent_path().string());
-    const std::string prefix = "record_";
+    const std::string_view prefix = study::kRecordPrefix;
     if (folder.size() > prefix.size() && folder.compare(0, prefix.size(), prefix) == 0 &&
         std::all_of(folder.begin() + static_cast<std::ptrdiff_t>(prefix.size()), folder.end(),
                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
@@ -170,7 +172,7 @@ figure_content read_summary_figure(const plot_options& options) {
 }
 
 figure_content read_study_figure(const plot_options& options) {
-    const study_table table = read_study_csv(study_file(options, "study_summary.csv"));
+    const study_table table = read_study_csv(study_file(options, study::kSummaryCsv));
     show_notes(table.notes);
     study_figure figure = aggregate_study(table);
     figure_content content;
@@ -203,7 +205,7 @@ through_time_content::statistic_shares shares_of(const skill_table& table, int s
 }
 
 through_time_content read_through_time(const plot_options& options) {
-    const skill_table table = read_skill_csv(study_file(options, "study_skill_by_year.csv"));
+    const skill_table table = read_skill_csv(study_file(options, study::kSkillByYearCsv));
     through_time_content content;
     content.years = table.years;
     content.records = table.records;
@@ -253,7 +255,7 @@ std::string quantile_text(int quantile) {
 
 map_content read_map(const plot_options& options) {
     const map_request request = map_request_for(options);
-    const std::string csv = study_file(options, "study_summary.csv");
+    const std::string csv = study_file(options, study::kSummaryCsv);
     const study_table table = read_study_csv(csv);
     show_notes(table.notes);
     const study_map map = select_map(table, request, csv);

@@ -7,14 +7,14 @@
 #include "plot/csv_reader.hpp"
 #include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
+#include "study/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
 
-enum column : std::size_t { kYear, kStatistic, kRecords, kMedianAbove, kP05Above, kColumns };
-
-constexpr std::array<const char*, kColumns> kColumnNames = {"year", "statistic", "records",
-                                                            "median_above_0", "p05_above_0"};
+// The columns as calver_study writes them.
+using column = study::skill_column;
+constexpr const auto& kColumnNames = study::kSkillByYearColumns;
 
 // One year as its rows give it: the records, and per statistic the two
 // counts (-1 until its row is read).
@@ -41,7 +41,7 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
         auto field = [&](column c) -> const std::string& { return csv.field(record, c); };
         auto whole = [&](column c) {
             int number = 0;
-            if (!read_whole_number(field(c), number) || (c != kYear && number < 0)) {
+            if (!read_whole_number(field(c), number) || (c != study::kSkillYear && number < 0)) {
                 throw input_error(located(name, line,
                                           std::string(kColumnNames[c]) +
                                               " is not a whole number of at least 0: \"" +
@@ -49,11 +49,11 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
             }
             return number;
         };
-        const int year = whole(kYear);
-        const int statistic = statistic_in_field(field(kStatistic), name, line);
-        const int records = whole(kRecords);
-        const int median_above = whole(kMedianAbove);
-        const int p05_above = whole(kP05Above);
+        const int year = whole(study::kSkillYear);
+        const int statistic = statistic_in_field(field(study::kSkillStatistic), name, line);
+        const int records = whole(study::kSkillRecords);
+        const int median_above = whole(study::kSkillMedianAbove);
+        const int p05_above = whole(study::kSkillP05Above);
         if (median_above > records || p05_above > records) {
             throw input_error(located(name, line, "more records above 0 than records"));
         }

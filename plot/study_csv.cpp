@@ -11,23 +11,14 @@
 #include "plot/csv_reader.hpp"
 #include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
+#include "study/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
 
-enum column : std::size_t {
-    kRecord,
-    kModel,
-    kFirstYear,
-    kStatistic,
-    kMedian,
-    kP05,
-    kP95,
-    kColumns
-};
-
-constexpr std::array<const char*, kColumns> kColumnNames = {
-    "record", "model", "first_year", "statistic", "median", "p05", "p95"};
+// The columns as calver_study writes them.
+using column = study::summary_column;
+constexpr const auto& kColumnNames = study::kSummaryColumns;
 
 std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
@@ -49,9 +40,11 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
     study_table table;
     // Optional: the records' places, in a study with coordinates.
     std::size_t lon_at = width, lat_at = width;
+    const char* const lon = study::kPlaceColumns[0];
+    const char* const lat = study::kPlaceColumns[1];
     for (std::size_t k = 0; k < width; ++k) {
-        if (header[k] == "lon") lon_at = k;
-        if (header[k] == "lat") lat_at = k;
+        if (header[k] == lon) lon_at = k;
+        if (header[k] == lat) lat_at = k;
     }
     table.has_coordinates = lon_at < width && lat_at < width;
     std::map<std::tuple<int, int, int>, long> seen;  // (record, model, statistic) -> line
@@ -69,15 +62,16 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
         };
         study_row row;
         row.line = line;
-        row.record = whole(kRecord);
-        row.model = whole(kModel);
+        row.record = whole(study::kSummaryRecord);
+        row.model = whole(study::kSummaryModel);
         if (row.model < 1) {
             throw input_error(
-                located(name, line, "model positions count from 1: " + quoted(field(kModel))));
+                located(name, line,
+                        "model positions count from 1: " + quoted(field(study::kSummaryModel))));
         }
-        row.first_year = whole(kFirstYear);
-        row.statistic = statistic_in_field(field(kStatistic), name, line);
-        for (column c : {kMedian, kP05, kP95}) {
+        row.first_year = whole(study::kSummaryFirstYear);
+        row.statistic = statistic_in_field(field(study::kSummaryStatistic), name, line);
+        for (column c : {study::kSummaryMedian, study::kSummaryP05, study::kSummaryP95}) {
             float value = std::numeric_limits<float>::quiet_NaN();
             if (!field(c).empty()) {
                 value_field v = read_value(field(c));
@@ -93,7 +87,9 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
                 }
                 value = v.value;
             }
-            (c == kMedian ? row.median : c == kP05 ? row.p05 : row.p95) = value;
+            (c == study::kSummaryMedian ? row.median
+             : c == study::kSummaryP05  ? row.p05
+                                        : row.p95) = value;
         }
         if (table.has_coordinates) {
             auto place = [&](std::size_t k, const char* what, double low, double high) {
@@ -110,18 +106,18 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
                 }
                 return value;
             };
-            row.lon = place(lon_at, "lon", -180.0, 360.0);
-            row.lat = place(lat_at, "lat", -90.0, 90.0);
+            row.lon = place(lon_at, lon, -180.0, 360.0);
+            row.lat = place(lat_at, lat, -90.0, 90.0);
             if (row.lon > 180.0) row.lon -= 360.0;
         }
         auto [earlier, fresh] =
             seen.emplace(std::make_tuple(row.record, row.model, row.statistic), line);
         if (!fresh) {
-            throw input_error(located(name, line,
-                                      "record " + std::to_string(row.record) + ", model " +
-                                          std::to_string(row.model) + ", " + field(kStatistic) +
-                                          " again (first on line " +
-                                          std::to_string(earlier->second) + ")"));
+            throw input_error(
+                located(name, line,
+                        "record " + std::to_string(row.record) + ", model " +
+                            std::to_string(row.model) + ", " + field(study::kSummaryStatistic) +
+                            " again (first on line " + std::to_string(earlier->second) + ")"));
         }
         table.rows.push_back(row);
     }

@@ -1,9 +1,31 @@
 #include "plot/study_map.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 
+#include "study/folder_layout.hpp"
+
 namespace calver::plot {
+namespace {
+
+// Of a record's rows of one statistic, the one of the model in use in `year`
+// (study::model_in_use: the rule calver_study counts skill through time by),
+// the models in the order of their positions; null before every model.
+const study_row* row_in_use(std::vector<const study_row*> rows, int year) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const study_row* a, const study_row* b) { return a->model < b->model; });
+    std::vector<std::optional<std::int32_t>> first_years;
+    first_years.reserve(rows.size());
+    for (const study_row* row : rows)
+        first_years.push_back(row->first_year);
+    const int in_use = study::model_in_use(first_years, year);
+    return in_use < 0 ? nullptr : rows[static_cast<std::size_t>(in_use)];
+}
+
+}  // namespace
 
 study_map select_map(const study_table& table, const map_request& request,
                      const std::string& name) {
@@ -25,21 +47,13 @@ study_map select_map(const study_table& table, const map_request& request,
         const study_row* chosen = nullptr;
         for (const study_row* row : rows) {
             if (!earliest || row->first_year < *earliest) earliest = row->first_year;
-            switch (request.model) {
-                case map_model::position:
-                    if (row->model == request.position) chosen = row;
-                    break;
-                case map_model::year:
-                    if (row->first_year > request.year) break;
-                    [[fallthrough]];
-                case map_model::latest:
-                    // The latest first year; of two alike, the later model.
-                    if (chosen == nullptr || row->first_year > chosen->first_year ||
-                        (row->first_year == chosen->first_year && row->model > chosen->model))
-                        chosen = row;
-                    break;
-            }
+            if (request.model == map_model::position && row->model == request.position)
+                chosen = row;
         }
+        // The latest model is the one in use after every first year.
+        if (request.model == map_model::year) chosen = row_in_use(rows, request.year);
+        if (request.model == map_model::latest)
+            chosen = row_in_use(rows, std::numeric_limits<int>::max());
         if (chosen == nullptr) continue;
         const float values[3] = {chosen->p05, chosen->median, chosen->p95};
         map.points.push_back(

@@ -1,8 +1,9 @@
 #pragma once
 // What a map of a study shows: for every record with a place, one statistic
 // at one quantile of one of its models: a position given by number, the model
-// in use in a year (the latest first year not after it), or by default the
-// record's latest model, the nest that most replicates agree on.
+// in use in a year (study::model_in_use, as calver_study counts skill through
+// time), or by default the record's latest model, the nest that most
+// replicates agree on.
 
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 
 #include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
+#include "study/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
@@ -23,16 +24,15 @@ bool next_line(std::istream& in, std::string& line) {
     return true;
 }
 
-// The value of statistic `statistic` (from 0) and `part` on a model line,
-// read from its columns; one whose digits were never written is noted in
-// `notes` and kept as it reads.
-float read_summary_value(const std::string& line, long number, int statistic,
+// The value of statistic `statistic` (from 0) and `part` among a model line's
+// fields; one whose digits were never written is noted in `notes` and kept as
+// it reads.
+float read_summary_value(const study::summary_fields& fields, long number, int statistic,
                          app::percentile_part part, const std::string& name,
                          std::vector<std::string>& notes) {
     const int k = app::summary_value_index(statistic, part);
-    const std::size_t at =
-        app::kSummaryYearWidth + app::kSummaryValueWidth * static_cast<std::size_t>(k);
-    const std::string_view field = std::string_view(line).substr(at, app::kSummaryValueWidth);
+    const std::size_t at = study::summary_value_at(k);
+    const std::string_view field = fields.values[static_cast<std::size_t>(k)];
     const value_field value = read_value(field);
     const std::string where = std::string(app::summary_heading(k)) + " (columns " +
                               std::to_string(at + 1) + "-" +
@@ -87,18 +87,19 @@ summary_file read_summary(std::istream& in, const std::string& name) {
                                           " characters, this one has " +
                                           std::to_string(line.size())));
         }
+        // Strictly: every field must be what the summary prints.
+        const study::summary_fields fields = study::split_summary_line(line);
         int year = 0;
-        std::string_view year_field = std::string_view(line).substr(0, app::kSummaryYearWidth);
-        if (!read_whole_number(year_field, year)) {
+        if (!read_whole_number(fields.year, year)) {
             throw input_error(
                 located(name, number,
                         "the first year (columns 1-" + std::to_string(app::kSummaryYearWidth) +
-                            ") is not a whole number: \"" + std::string(year_field) + "\""));
+                            ") is not a whole number: \"" + std::string(fields.year) + "\""));
         }
         models.first_years.push_back(year);
         for (int s = 0; s < app::kStatistics; ++s) {
             for (const app::percentile_part part : {app::kMedian, app::kP05, app::kP95}) {
-                const float value = read_summary_value(line, number, s, part, name, result.notes);
+                const float value = read_summary_value(fields, number, s, part, name, result.notes);
                 series_of(models.statistics[static_cast<std::size_t>(s)], part).push_back(value);
             }
         }

@@ -10,10 +10,9 @@
 #include <string>
 
 #include "study/descriptor.hpp"
+#include "study/folder_layout.hpp"  // kLockName
 
 namespace calver::study {
-
-inline constexpr const char* kLockName = ".calver_study.lock";
 
 class folder_lock {
   public:

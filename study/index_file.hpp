@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "study/folder_layout.hpp"  // kIndexName
 #include "study/manifest.hpp"
 #include "study/record_index.hpp"
 
 namespace calver::study {
-
-inline constexpr const char* kIndexName = "study_index.txt";
 
 // The text of the index of `files` (distinct run files, their identities in
 // the same order), handed to `put` in pieces of about 64 KiB (a study of many

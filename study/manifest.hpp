@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace calver::study {
+#include "study/folder_layout.hpp"  // kManifestName
 
-inline constexpr const char* kManifestName = "study.json";
+namespace calver::study {
 
 // One list line's run file as it stood when the study read it.
 struct run_file_identity {

@@ -2,6 +2,7 @@
 
 #include "study/detail/plain_text.hpp"
 #include "study/failure.hpp"
+#include "study/folder_layout.hpp"
 
 #include <algorithm>
 
@@ -30,19 +31,23 @@ std::string year_range_text(year_range years) {
 
 std::vector<int> models_in_use(const std::vector<std::optional<std::int32_t>>& first_years,
                                year_range years) {
-    // The models by first year; a year takes the last one that has begun.
-    std::vector<std::pair<std::int32_t, int>> starts;
-    for (std::size_t m = 0; m < first_years.size(); ++m)
-        if (first_years[m]) starts.emplace_back(*first_years[m], static_cast<int>(m));
-    std::sort(starts.begin(), starts.end());
+    // The model in use changes only in a year a model begins: the rule is
+    // asked there and at the range's start, and holds until the next change.
+    std::vector<std::int32_t> changes = {years.first};
+    for (const std::optional<std::int32_t>& first : first_years)
+        if (first && *first > years.first && *first <= years.last) changes.push_back(*first);
+    std::sort(changes.begin(), changes.end());
+    changes.erase(std::unique(changes.begin(), changes.end()), changes.end());
     std::vector<int> in_use(years.size(), -1);
-    std::size_t next = 0;
-    int current = -1;
-    for (std::size_t y = 0; y < in_use.size(); ++y) {
-        const auto year = static_cast<std::int32_t>(years.first + static_cast<std::int64_t>(y));
-        while (next < starts.size() && starts[next].first <= year)
-            current = starts[next++].second;
-        in_use[y] = current;
+    const auto offset = [&](std::int32_t year) {
+        return static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(year) - years.first);
+    };
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        const std::ptrdiff_t until = c + 1 < changes.size()
+                                         ? offset(changes[c + 1])
+                                         : static_cast<std::ptrdiff_t>(in_use.size());
+        std::fill(in_use.begin() + offset(changes[c]), in_use.begin() + until,
+                  model_in_use(first_years, changes[c]));
     }
     return in_use;
 }
@@ -68,7 +73,7 @@ void skill_by_year::add(const std::vector<int>& in_use, const std::vector<model_
 }
 
 std::string skill_by_year::csv_text() const {
-    std::string text = kHeader;
+    std::string text = skill_by_year_csv_header();
     for (std::size_t y = 0; y < records_.size(); ++y) {
         const std::string year = std::to_string(years_.first + static_cast<std::int64_t>(y));
         for (std::size_t s = 0; s < app::kStatistics; ++s) {

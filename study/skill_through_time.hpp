@@ -1,8 +1,8 @@
 #pragma once
-// Skill through time. A nested reconstruction uses, in year y, the model with
-// the latest first year that is not after y; from the models in use follow,
-// year by year, how many records have a model in use and how many of those
-// have a median, or a 5th percentile, above 0.
+// Skill through time. From the model each record has in use in a year (the
+// rule is model_in_use's, in folder_layout.hpp) follow, year by year, how many
+// records have a model in use and how many of those have a median, or a 5th
+// percentile, above 0.
 
 #include <array>
 #include <cstdint>
@@ -29,10 +29,9 @@ inline constexpr std::int32_t kMostYears = 20000;
 year_range parse_year_range(const std::string& text);
 std::string year_range_text(year_range years);
 
-// For each year of `years`, the position (from 0) of the model in use, or -1
-// before the earliest model; `first_years` gives each model's first year
-// (nothing for one whose year could not be read). Of two models with the same
-// first year the later one is in use.
+// For each year of `years`, the position (from 0) of the model in use
+// (model_in_use), or -1 before the earliest model; `first_years` gives each
+// model's first year (nothing for one whose year could not be read).
 std::vector<int> models_in_use(const std::vector<std::optional<std::int32_t>>& first_years,
                                year_range years);
 
@@ -48,7 +47,6 @@ class skill_by_year {
 
     // study_skill_by_year.csv: the header, then a row for every year and
     // statistic.
-    static constexpr const char* kHeader = "year,statistic,records,median_above_0,p05_above_0\n";
     std::string csv_text() const;
 
   private:

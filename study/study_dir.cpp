@@ -17,20 +17,13 @@
 #include "app/run_state.hpp"
 #include "app/statistics.hpp"
 #include "study/durable_files.hpp"
+#include "study/folder_layout.hpp"
 #include "study/study_files.hpp"
 
 namespace calver::study {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kRecordPrefix = "record_";
-constexpr std::string_view kTemporaryPrefix = ".tmp.";
-// Where an old record folder waits while a new one takes its place, on file
-// systems that cannot swap folders: .aside.<host>.<pid>.record_R.
-constexpr std::string_view kAsidePrefix = ".aside.";
-constexpr const char* kFailedFolder = ".failed";
-constexpr std::string_view kRecordFigure = "summary.png";
 
 [[noreturn]] void system_error(const std::string& what, int error) {
     throw_system_failure(what, error);

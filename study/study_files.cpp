@@ -20,6 +20,7 @@
 #include "study/coordinates.hpp"
 #include "study/descriptor.hpp"
 #include "study/durable_files.hpp"
+#include "study/folder_layout.hpp"
 #include "study/skill_through_time.hpp"
 #include "study/study_netcdf.hpp"
 #include "study/summary_values.hpp"
@@ -80,7 +81,7 @@ status_counts write_status_rows(study_dir::replacement& out, const std::vector<s
     for (const auto& entry : failed)
         rows.insert(entry.first);
 
-    out.put("record,status,models,message\n");
+    out.put(status_csv_header());
     status_counts counts;
     for (std::int32_t record : rows) {
         if (auto done = models_of.find(record); done != models_of.end()) {
@@ -243,8 +244,7 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
     const std::optional<year_range> years = years_of(settings, extent);
 
     study_dir::replacement summary_csv(dir, kSummaryCsv);
-    summary_csv.put(coordinates ? "record,lon,lat,model,first_year,statistic,median,p05,p95\n"
-                                : "record,model,first_year,statistic,median,p05,p95\n");
+    summary_csv.put(summary_csv_header(coordinates.has_value()));
     std::optional<skill_by_year> skill;
     if (years) skill.emplace(*years);
     std::optional<netcdf_process> netcdf;
@@ -280,7 +280,7 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
     study_dir::replacement status_csv(dir, kStatusCsv);
     const status_counts counts = write_status_rows(status_csv, held, models_of, failed);
     study_dir::replacement skill_csv(dir, kSkillByYearCsv);
-    skill_csv.put(skill ? skill->csv_text() : skill_by_year::kHeader);
+    skill_csv.put(skill ? skill->csv_text() : skill_by_year_csv_header());
     // What was given now is kept with the files that carry it.
     std::optional<study_dir::replacement> kept_coordinates, kept_years;
     if (settings.keep && settings.coordinates) {

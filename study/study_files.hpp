@@ -11,18 +11,11 @@
 #include <vector>
 
 #include "study/coordinates.hpp"
+#include "study/folder_layout.hpp"  // the files' names and columns
 #include "study/skill_through_time.hpp"
 #include "study/study_dir.hpp"
 
 namespace calver::study {
-
-inline constexpr const char* kSummaryCsv = "study_summary.csv";
-inline constexpr const char* kStatusCsv = "study_status.csv";
-inline constexpr const char* kSkillByYearCsv = "study_skill_by_year.csv";
-inline constexpr const char* kNetcdfName = "study.nc";
-// Kept with the study for every writing of the files above.
-inline constexpr const char* kCoordinatesName = "coordinates.csv";
-inline constexpr const char* kYearsName = "years.txt";
 
 struct status_counts {
     std::int64_t ok = 0, failed = 0, missing = 0;

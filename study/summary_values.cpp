@@ -1,6 +1,7 @@
 #include "study/summary_values.hpp"
 
 #include "study/detail/plain_text.hpp"
+#include "study/folder_layout.hpp"
 #include "textio/text_buffer.hpp"
 
 #include <cmath>
@@ -29,16 +30,14 @@ std::vector<model_summary> parse_summary(const std::string& summary) {
     std::string line;
     std::getline(lines, line);  // the header
     while (std::getline(lines, line)) {
+        // Leniently: a field cut short or missing reads as printed, and one
+        // that is not a number as NaN.
+        const summary_fields fields = split_summary_line(line);
         model_summary model;
-        model.year = std::string(
-            textio::trim_blanks(std::string_view(line).substr(0, app::kSummaryYearWidth)));
+        model.year = std::string(textio::trim_blanks(fields.year));
         model.first_year = detail::whole_int32(model.year);
         for (std::size_t k = 0; k < app::kSummaryValues; ++k) {
-            const std::size_t at = app::kSummaryYearWidth + app::kSummaryValueWidth * k;
-            model.text[k] = at < line.size()
-                                ? std::string(textio::trim_blanks(
-                                      std::string_view(line).substr(at, app::kSummaryValueWidth)))
-                                : std::string();
+            model.text[k] = std::string(textio::trim_blanks(fields.values[k]));
             model.value[k] = value_of(model.text[k]);
         }
         models.push_back(std::move(model));

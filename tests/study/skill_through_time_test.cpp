@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "study/folder_layout.hpp"
+
 namespace calver::study {
 namespace {
 
@@ -48,11 +50,17 @@ class ModelInUse : public ::testing::TestWithParam<in_use_case> {};
 
 TEST_P(ModelInUse, IsTheLatestThatHasBegun) {
     const in_use_case& c = GetParam();
-    // The year alone, and as one of a range, give the same model.
+    // The rule itself, the year alone, and the year as one of a range give
+    // the same model.
+    EXPECT_EQ(model_in_use(c.first_years, c.year), c.want);
     EXPECT_EQ(models_in_use(c.first_years, {c.year, c.year}), std::vector<int>{c.want});
     const std::vector<int> range = models_in_use(c.first_years, {c.year - 3, c.year + 3});
     ASSERT_EQ(range.size(), 7u);
     EXPECT_EQ(range[3], c.want);
+    // Every year of the range as the rule gives it, changes within it too.
+    for (std::int32_t y = 0; y < 7; ++y)
+        EXPECT_EQ(range[static_cast<std::size_t>(y)], model_in_use(c.first_years, c.year - 3 + y))
+            << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModelInUse, ::testing::ValuesIn(in_use_cases()),
