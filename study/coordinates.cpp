@@ -129,8 +129,8 @@ class coordinates_reader {
         check_form(*fields);
         if (form_ == 2 && blank_line_ != 0) {
             throw refused(name_ + ", line " + std::to_string(blank_line_) +
-                                    ": a blank line among \"lon lat\" lines, whose line numbers "
-                                    "are the record numbers");
+                          ": a blank line among \"lon lat\" lines, whose line numbers "
+                          "are the record numbers");
         }
         blank_line_ = 0;
         ++data_lines_;

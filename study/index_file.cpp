@@ -89,7 +89,7 @@ void index_text(const std::vector<run_file_identity>& files, const std::vector<f
         put_text(out, index.first_bad_columns);
         put_number(out, static_cast<std::int64_t>(index.blocks.size()));
         out += '\n';
-        for (const block_span& span : index.blocks) {  // in record order
+        for (const record_span& span : index.blocks) {  // in record order
             out += std::to_string(span.record);
             put_number(out, span.start_offset);
             put_number(out, span.start_line);
@@ -129,7 +129,7 @@ std::optional<std::vector<file_index>> parse_index(const std::string& text,
         index.has_header = has_header == 1;
         index.size = id.size;
         for (std::size_t b = 0; b < blocks; ++b) {
-            block_span span;
+            record_span span;
             int reaches_end = 0;
             if (!in.number(span.record) || !in.number(span.start_offset) ||
                 !in.number(span.start_line) || !in.number(span.end_offset) ||
@@ -144,7 +144,7 @@ std::optional<std::vector<file_index>> parse_index(const std::string& text,
                 return std::nullopt;
             }
             span.reaches_end_of_file = reaches_end == 1;
-            block_span* added = index.blocks.add(span.record);
+            record_span* added = index.blocks.add(span.record);
             if (added == nullptr) return std::nullopt;
             *added = span;
         }

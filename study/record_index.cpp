@@ -10,7 +10,7 @@
 
 namespace calver::study {
 
-block_span* block_table::add(std::int32_t record) {
+record_span* record_spans::add(std::int32_t record) {
     if (record >= 0 && record < kBitmapRecords) {
         if (met_.empty()) met_.assign(kBitmapRecords / 64 + 1, 0);
         std::uint64_t& word = met_[static_cast<std::size_t>(record) / 64];
@@ -26,23 +26,23 @@ block_span* block_table::add(std::int32_t record) {
     return &spans_.back();
 }
 
-void block_table::finish() {
+void record_spans::finish() {
     if (!ascending_) {
         std::sort(spans_.begin(), spans_.end(),
-                  [](const block_span& a, const block_span& b) { return a.record < b.record; });
+                  [](const record_span& a, const record_span& b) { return a.record < b.record; });
         ascending_ = true;
     }
 }
 
-const block_span* block_table::find(std::int32_t record) const {
+const record_span* record_spans::find(std::int32_t record) const {
     auto it = std::lower_bound(
         spans_.begin(), spans_.end(), record,
-        [](const block_span& span, std::int32_t value) { return span.record < value; });
+        [](const record_span& span, std::int32_t value) { return span.record < value; });
     return it != spans_.end() && it->record == record ? &*it : nullptr;
 }
 
-const block_span& block_table::at(std::int32_t record) const {
-    const block_span* span = find(record);
+const record_span& record_spans::at(std::int32_t record) const {
+    const record_span* span = find(record);
     if (span == nullptr) throw std::out_of_range("no block of record " + std::to_string(record));
     return *span;
 }
@@ -129,7 +129,7 @@ class run_file_scan {
             if (handing_over_) listener_.block_line(raw);
             return;
         }
-        block_span* fresh = index_.blocks.add(gpt);
+        record_span* fresh = index_.blocks.add(gpt);
         if (fresh == nullptr) return;  // a later block of a record met before
         fresh->start_offset = start;
         fresh->start_line = line_;
@@ -163,8 +163,8 @@ class run_file_scan {
     bool failed_ = false;
     std::int64_t reported_ = 0;
     std::int64_t line_ = 1;
-    block_span* open_block_ = nullptr;  // the block the previous line belonged to
-    bool handing_over_ = false;         // the open block's lines go to the listener
+    record_span* open_block_ = nullptr;  // the block the previous line belonged to
+    bool handing_over_ = false;          // the open block's lines go to the listener
 };
 
 }  // namespace

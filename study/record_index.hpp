@@ -15,7 +15,7 @@
 namespace calver::study {
 
 // A record's first unbroken block of lines in one file.
-struct block_span {
+struct record_span {
     std::int32_t record = 0;
     std::int64_t start_offset = 0;     // the block's first line
     std::int64_t start_line = 0;       // its line number (the header is line 1)
@@ -27,25 +27,25 @@ struct block_span {
 // study of tens of thousands of records holds one per record and file, so they
 // are kept in sorted chunks (40 bytes each, never copied to grow) with a bitmap
 // of the records met, rather than a hash table of twice the size.
-class block_table {
+class record_spans {
   public:
     // The span of a record's first block, to be filled in; nothing when the
     // record has a block already. The span stays where it is until the next add.
-    block_span* add(std::int32_t record);
+    record_span* add(std::int32_t record);
     // Puts the spans in record order (a pass whose records ascend has them so).
     void finish();
 
     // After finish():
-    const block_span* find(std::int32_t record) const;
-    const block_span& at(std::int32_t record) const;
+    const record_span* find(std::int32_t record) const;
+    const record_span& at(std::int32_t record) const;
     std::size_t size() const { return spans_.size(); }
     bool empty() const { return spans_.empty(); }
-    std::deque<block_span>::const_iterator begin() const { return spans_.begin(); }
-    std::deque<block_span>::const_iterator end() const { return spans_.end(); }
+    std::deque<record_span>::const_iterator begin() const { return spans_.begin(); }
+    std::deque<record_span>::const_iterator end() const { return spans_.end(); }
 
   private:
     static constexpr std::int32_t kBitmapRecords = 1000000;  // what columns 1-6 hold above -1
-    std::deque<block_span> spans_;
+    std::deque<record_span> spans_;
     std::vector<std::uint64_t> met_;              // a bit per record 0..999999
     std::unordered_set<std::int32_t> met_below_;  // negative record numbers
     bool ascending_ = true;
@@ -61,7 +61,7 @@ struct file_index {
     // (0 when there is none), and those columns as read.
     std::int64_t first_bad_line = 0;
     std::string first_bad_columns;
-    block_table blocks;
+    record_spans blocks;
 };
 
 // What a pass tells its caller as it goes. The bytes of a block are its lines
@@ -72,10 +72,10 @@ class scan_listener {
     virtual ~scan_listener() = default;
     // A record's first block starts (`index` is the index so far); true asks
     // for its lines through block_line.
-    virtual bool block_starts(const block_span& span, const file_index& index) = 0;
+    virtual bool block_starts(const record_span& span, const file_index& index) = 0;
     virtual void block_line(std::string_view raw) = 0;
     // The block is whole; `span` now holds its end.
-    virtual void block_ends(const block_span& span) = 0;
+    virtual void block_ends(const record_span& span) = 0;
     // About every megabyte, the bytes read since the last call, and where the
     // pass stands in the file; false stops the pass there.
     virtual bool progress(std::int64_t bytes, std::int64_t position) = 0;

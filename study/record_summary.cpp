@@ -61,11 +61,11 @@ std::string joined(const run_failure& failure) {
 
 }  // namespace
 
-void record_worker::read_block(int file, std::int32_t record, const record_block& block, int& nmods,
+void record_worker::read_block(int file, std::int32_t record, const record_part& block, int& nmods,
                                bool& reached_end) {
     const std::string_view name = app::run_file_name(files_.list, file);
-    const parsed_block& parsed = *block.parsed;
-    for (const block_row& r : parsed.rows) {
+    const record_rows& parsed = *block.parsed;
+    for (const record_row& r : parsed.rows) {
         rows_.push_back(r);
         blocks_.add_row();
         if (r.mod > nmods) nmods = r.mod;
@@ -75,20 +75,20 @@ void record_worker::read_block(int file, std::int32_t record, const record_block
         first_too_wide_.file = file;
     }
     switch (parsed.how) {
-        case parsed_block::end::illegal_line:
+        case record_rows::end::illegal_line:
             app::fail_bad_block_line(record, name, parsed.fault_line, parsed.fault_text);
-        case parsed_block::end::model_above_limit:
+        case record_rows::end::model_above_limit:
             app::fail_model_above_limit(record, name, parsed.fault_line, parsed.fault_model);
-        case parsed_block::end::next_record:
+        case record_rows::end::next_record:
             return;  // the line after the block: the file is closed
-        case parsed_block::end::end_of_file:
+        case record_rows::end::end_of_file:
             // The block ran to the end of the file, which stays connected to its unit.
             reached_end = true;
             return;
     }
 }
 
-void record_worker::extract(std::int32_t record, block_source& source, int& nmods) {
+void record_worker::extract(std::int32_t record, record_parts& source, int& nmods) {
     const app::run_request& list = files_.list;
     // The file the work unit was left connected to at its end, if any: an open
     // of the same name keeps that connection, and its header read meets the end.
@@ -100,7 +100,7 @@ void record_worker::extract(std::int32_t record, block_source& source, int& nmod
                            app::hint_listed_again(k + 1, app::list_file_name(list), name, k));
         }
         connected_at_end.clear();
-        const record_block block = source.block(files_.slot[static_cast<std::size_t>(k)]);
+        const record_part block = source.block(files_.slot[static_cast<std::size_t>(k)]);
         if (block.bad_line != 0) {
             app::fail_read(failure_cause::illegal_character, textio::internal_unit,
                            app::hint_no_record_number(name, block.bad_line, block.bad_columns));
@@ -120,7 +120,7 @@ void record_worker::extract(std::int32_t record, block_source& source, int& nmod
 void record_worker::write_tables(textio::run_context& run, int nmods, int groups) {
     textio::open_unit(run, app::kTableUnit, files_.table_name, textio::open_status::unknown);
     textio::write_layout(run, app::kTableUnit, app::extraction_header_layout());
-    for (const block_row& r : rows_) {
+    for (const record_row& r : rows_) {
         app::format_extraction_row(r.gpt, r.mod, r.ifyr, r.value, record_text_);
         textio::write_record(run, app::kTableUnit, record_text_, true);
     }
@@ -136,7 +136,7 @@ void record_worker::write_tables(textio::run_context& run, int nmods, int groups
             textio::write_record(run, app::kWorkUnit, record_text_, true);
         }
         for (int g = 0; g < groups; ++g) {
-            const block_row* group = &rows_[static_cast<std::size_t>(g * nmods)];
+            const record_row* group = &rows_[static_cast<std::size_t>(g * nmods)];
             app::format_value_row(
                 nmods, [&](int j) { return group[j].value[s]; }, record_text_);
             textio::write_record(run, app::kWorkUnit, record_text_, true);
@@ -161,7 +161,7 @@ void record_worker::write_summary(textio::run_context& run, int nmods) {
     app::write_summary_file(run, nmods, iyr, results_);
 }
 
-record_outcome record_worker::summarise(std::int32_t record, block_source& source, int folder,
+record_outcome record_worker::summarise(std::int32_t record, record_parts& source, int folder,
                                         bool tables) {
     record_outcome outcome;
     rows_.clear();
@@ -173,7 +173,7 @@ record_outcome record_worker::summarise(std::int32_t record, block_source& sourc
         outcome.models = nmods;
         if (nmods == 0) app::fail_no_models(files_.list, record);
         app::group_step_check check(files_.list, record, blocks_, nmods);
-        for (const block_row& r : rows_)
+        for (const record_row& r : rows_)
             check.take(r.mod);
         if (first_too_wide_.found) {
             app::fail_read(failure_cause::illegal_character, app::kTableUnit,

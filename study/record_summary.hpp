@@ -11,20 +11,20 @@
 
 #include "app/percentiles.hpp"
 #include "app/run_state.hpp"
-#include "study/block_parser.hpp"
 #include "study/rank_select.hpp"
+#include "study/record_rows.hpp"
 #include "textio/run_end.hpp"
 
 namespace calver::study {
 
 // What one run file holds for the record being summarised, as the
 // interactive program meets it there.
-struct record_block {
+struct record_part {
     bool present = false;
     std::int64_t start_line = 0;  // the block's first line (the header is line 1)
     bool reaches_end_of_file = false;
     // The block read (when present and no bad line stands before it).
-    const parsed_block* parsed = nullptr;
+    const record_rows* parsed = nullptr;
     // The file's first line without a record number in columns 1 to 6 when it
     // stands before the block (anywhere, when the record is absent); 0 for none.
     std::int64_t bad_line = 0;
@@ -33,13 +33,13 @@ struct record_block {
 
 // Where the blocks of a record come from: the bytes a pass over the files
 // kept, or reads at the places an index gives.
-class block_source {
+class record_parts {
   public:
-    virtual ~block_source() = default;
+    virtual ~record_parts() = default;
     // The record's block in distinct run file `file`, valid until the record
     // is summarised. A read error throws the run_failure the interactive
     // program's read would end with.
-    virtual record_block block(std::size_t file) = 0;
+    virtual record_part block(std::size_t file) = 0;
 };
 
 // What every record of a study shares: the list and which distinct run file
@@ -68,17 +68,17 @@ class record_worker {
     // `folder` (a descriptor), which receives the summary file and, with
     // `tables`, the extraction table and the six per-statistic tables. On
     // failure the folder may hold part of them.
-    record_outcome summarise(std::int32_t record, block_source& source, int folder, bool tables);
+    record_outcome summarise(std::int32_t record, record_parts& source, int folder, bool tables);
 
   private:
-    void extract(std::int32_t record, block_source& source, int& nmods);
-    void read_block(int file, std::int32_t record, const record_block& block, int& nmods,
+    void extract(std::int32_t record, record_parts& source, int& nmods);
+    void read_block(int file, std::int32_t record, const record_part& block, int& nmods,
                     bool& reached_end);
     void write_tables(textio::run_context& run, int nmods, int groups);
     void write_summary(textio::run_context& run, int nmods);
 
     const summary_inputs& files_;
-    std::vector<block_row> rows_;
+    std::vector<record_row> rows_;
     app::block_rows blocks_;  // where each file's rows start, for the group check's hint
     app::value_too_wide first_too_wide_;
     std::string record_text_;

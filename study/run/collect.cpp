@@ -73,8 +73,9 @@ void check_recorded_inputs(study_dir& dir, const study_manifest& made_from) {
             if (!fd.is_open()) {
                 // A folder moved away from its run files: nothing to compare
                 // with, and nothing that says they changed.
-                tell("the run files cannot be checked (" + name + ": " + std::strerror(errno) +
-                     "): the study files describe the folder as it stands");
+                print_message("the run files cannot be checked (" + name + ": " +
+                              std::strerror(errno) +
+                              "): the study files describe the folder as it stands");
                 return;
             }
             found = open.emplace(name, std::move(fd)).first;
@@ -116,7 +117,7 @@ std::unique_ptr<study_dir> open_study(const study_options& options) {
     study_record(folder, fd.get());
     auto dir = std::make_unique<study_dir>(folder);
     if (!dir->lock(
-            folder_lock::mode::shared, [](const std::string& text) { tell(text); },
+            folder_lock::mode::shared, [](const std::string& text) { print_message(text); },
             [&] { return stop_signal(options) != 0; })) {
         const int number = stop_signal(options);
         throw stopped_by(
@@ -152,7 +153,7 @@ study_report collect_study(const study_options& options) {
     const study_files_written written =
         write_study_files(*dir, held, settings, {manifest.list_file, options.command});
     const status_counts& counts = written.counts;
-    if (!written.netcdf_failure.empty()) tell(written.netcdf_failure);
+    if (!written.netcdf_failure.empty()) print_message(written.netcdf_failure);
     std::string line = "records: " + std::to_string(counts.ok) + " ok, " +
                        std::to_string(counts.failed) + " failed, " +
                        std::to_string(counts.missing) + " missing" +

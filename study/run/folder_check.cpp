@@ -99,7 +99,7 @@ void lock_folder(const study_options& options, study_dir& dir, folder_lock::mode
     // Taken once, in the mode the run needs from its start.
     if (dir.locked()) return;
     if (!dir.lock(
-            how, [](const std::string& text) { tell(text); },
+            how, [](const std::string& text) { print_message(text); },
             [&options] { return stop_signal(options) != 0; })) {
         throw stopped(options, "before writing anything");
     }
@@ -159,7 +159,7 @@ bool load_kept_index(const std::string& folder, const std::vector<run_file_ident
 std::set<std::int32_t> held_records(const std::vector<file_index>& indexes) {
     std::set<std::int32_t> held;
     for (const auto& index : indexes)
-        for (const block_span& span : index.blocks)
+        for (const record_span& span : index.blocks)
             held.insert(span.record);
     return held;
 }

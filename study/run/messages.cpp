@@ -11,11 +11,11 @@
 
 namespace calver::study {
 
-void tell(const std::string& text) {
+void print_message(const std::string& text) {
     std::cerr << app::program_message(kProgram, text);
 }
 
-void pass_on(std::string said) {
+void relay_plotter_notes(std::string said) {
     // What was kept of it may end inside a line: whole lines only.
     said.erase(said.find_last_of('\n') == std::string::npos ? 0 : said.find_last_of('\n') + 1);
     // One write, so that workers drawing at once do not interleave.

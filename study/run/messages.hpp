@@ -7,11 +7,11 @@
 namespace calver::study {
 
 // One line to the user at once (a wait, a file that could not be written).
-void tell(const std::string& text);
+void print_message(const std::string& text);
 
 // What calver_plot said about a figure it drew, passed to the user as it was
 // said, in whole lines.
-void pass_on(std::string said);
+void relay_plotter_notes(std::string said);
 
 // The interactive program's hint without its own prefix, said by this one.
 std::string hint_text(const std::string& hint);

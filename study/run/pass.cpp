@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/hints.hpp"
-#include "study/block_stream.hpp"
-#include "study/indexed_blocks.hpp"
+#include "study/indexed_record_parts.hpp"
 #include "study/manifest.hpp"
+#include "study/ready_records.hpp"
 #include "study/run/messages.hpp"
 #include "study/run/stop.hpp"
 #include "study/run/summarise_record.hpp"
@@ -73,7 +73,7 @@ class handed_out_records {
 };
 
 // Summarises one record and counts it.
-void summarise(pass_context& context, record_worker& worker, block_source& source,
+void summarise(pass_context& context, record_worker& worker, record_parts& source,
                std::int32_t record, handed_out_records& handed_out) {
     study_writer& writer = context.writer;
     const record_checks checks{[&context] { return !context.watch.any_file_changed(); },
@@ -132,12 +132,12 @@ void summarise_from_index(pass_context& context, const std::set<std::int32_t>& h
     {
         progress_updates updates(line, false);
         std::vector<std::unique_ptr<record_worker>> workers(options.jobs);
-        std::vector<std::unique_ptr<indexed_blocks>> sources(options.jobs);
+        std::vector<std::unique_ptr<indexed_record_parts>> sources(options.jobs);
         in_parallel(options.jobs, pending.size(), [&](unsigned t, std::size_t i) {
             if (context.watch.halted()) return;
             if (!workers[t]) {
                 workers[t] = std::make_unique<record_worker>(context.record_inputs);
-                sources[t] = std::make_unique<indexed_blocks>(indexes, descriptors);
+                sources[t] = std::make_unique<indexed_record_parts>(indexes, descriptors);
             }
             sources[t]->start(pending[i]);
             summarise(context, *workers[t], *sources[t], pending[i], handed_out);
@@ -152,7 +152,7 @@ void summarise_from_index(pass_context& context, const std::set<std::int32_t>& h
 std::vector<scan_end> read_run_files(pass_context& context, handed_out_records& handed_out,
                                      std::vector<int>& read_errors) {
     const study_options& options = context.options;
-    stream_settings settings;
+    ready_records_settings settings;
     for (std::size_t i = 0; i < context.inputs.distinct.size(); ++i) {
         settings.descriptors.push_back(context.inputs.open[i].get());
         settings.sizes.push_back(context.inputs.identities[i].size);
@@ -163,7 +163,7 @@ std::vector<scan_end> read_run_files(pass_context& context, handed_out_records& 
     settings.stopped = [&context] { return context.watch.halted(); };
     settings.bytes_read = &context.counts.bytes_done;
     context.counts.records_total = -1;  // known once the pass has ended
-    block_stream stream(std::move(settings));
+    ready_records stream(std::move(settings));
     progress_line line(context.counts, options.progress && !options.index_only);
     {
         progress_updates updates(line, true);
@@ -171,12 +171,12 @@ std::vector<scan_end> read_run_files(pass_context& context, handed_out_records& 
         for (unsigned t = 0; t < options.jobs; ++t) {
             workers.emplace_back([&context, &stream, &handed_out] {
                 record_worker worker(context.record_inputs);
-                streamed_record record;
+                ready_record record;
                 while (stream.next(record)) {
                     if (context.watch.halted()) {
                         // The records in hand are finished, no more.
                     } else if (context.writer.open()) {
-                        streamed_blocks source(record);
+                        ready_record_parts source(record);
                         summarise(context, worker, source, record.record, handed_out);
                     } else {
                         stream.halt();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "study/failure.hpp"
+#include "study/folder_layout.hpp"
 #include "study/plotter.hpp"
 #include "study/run/messages.hpp"
 
@@ -43,22 +44,23 @@ bool draw_study_figures(const study_options& options, const study_dir& dir,
                         const study_settings& settings) {
     const std::string& path = dir.path();
     std::vector<std::pair<std::string, std::vector<std::string>>> figures = {
-        {"the study figure", {"--study", path, "-o", path + "/study.png"}},
+        {"the study figure", {"--study", path, "-o", path + "/" + kStudyFigure}},
         {"the figure of skill through time",
-         {"--study", path, "--through-time", "-o", path + "/study_through_time.png"}}};
+         {"--study", path, "--through-time", "-o", path + "/" + kThroughTimeFigure}}};
     if (settings.coordinates) {
-        figures.push_back({"the map of VCE",
-                           {"--study", path, "--map", "VCE", "-o", path + "/study_map_vce.png"}});
+        figures.push_back(
+            {"the map of VCE", {"--study", path, "--map", "VCE", "-o", path + "/" + kMapFigure}});
     }
     bool drawn = true;
     for (const auto& [what, arguments] : figures) {
         plot_outcome plot = run_plotter(options.plotter, arguments);
         if (plot.how == plot_outcome::end::drawn) {
-            pass_on(plot.message);
+            relay_plotter_notes(plot.message);
             continue;
         }
-        tell(what + ": " +
-             (plot.message.empty() ? std::string("calver_plot was stopped") : plot.message));
+        print_message(
+            what + ": " +
+            (plot.message.empty() ? std::string("calver_plot was stopped") : plot.message));
         drawn = false;
     }
     return drawn;

@@ -130,7 +130,7 @@ files_outcome write_files(const study_options& options, const study_inputs& inpu
         } else if (whole) {
             throw;
         } else {
-            tell(std::string(failure.what()) + "; the study files were not rewritten");
+            print_message(std::string(failure.what()) + "; the study files were not rewritten");
         }
     }
     return outcome;
@@ -178,7 +178,7 @@ study_report report(const study_options& options, const study_writer& writer,
         !draw_study_figures(options, dir, files.settings))
         status = app::kExitBadInput;
     if (!files.netcdf_failure.empty()) {
-        tell(files.netcdf_failure);
+        print_message(files.netcdf_failure);
         status = app::kExitBadInput;
     }
     return {status, counts_text(counts) + "; see " + dir.path() + "/" + kStatusCsv};

@@ -8,6 +8,7 @@
 #include "app/exit_status.hpp"
 #include "app/statistics.hpp"
 #include "study/descriptor.hpp"
+#include "study/folder_layout.hpp"
 #include "study/plotter.hpp"
 #include "study/run/messages.hpp"
 
@@ -27,9 +28,9 @@ record_result environment_trouble(std::int32_t record, const study_failure& fail
 std::optional<record_result> draw_record_figure(const study_dir& dir, const study_options& options,
                                                 const std::string& temporary, std::int32_t record) {
     const std::string in = dir.path() + "/" + temporary + "/";
-    plot_outcome plot =
-        run_plotter(options.plotter, {in + std::string(app::kSummaryName), "-o", in + "summary.png",
-                                      "--title", "Record " + std::to_string(record)});
+    plot_outcome plot = run_plotter(options.plotter, {in + std::string(app::kSummaryName), "-o",
+                                                      in + std::string(kRecordFigure), "--title",
+                                                      "Record " + std::to_string(record)});
     switch (plot.how) {
         case plot_outcome::end::signalled:
             return record_result{};  // left: the scheduler is ending this run
@@ -38,7 +39,7 @@ std::optional<record_result> draw_record_figure(const study_dir& dir, const stud
                 record, study_failure(failure_cause::plotter, "its figure: " + plot.message,
                                       app::kExitBadInput));
         case plot_outcome::end::drawn:
-            pass_on(plot.message);
+            relay_plotter_notes(plot.message);
             break;
     }
     return std::nullopt;
@@ -46,7 +47,7 @@ std::optional<record_result> draw_record_figure(const study_dir& dir, const stud
 
 // Summarises the record into the temporary folder; the end of the record
 // unless it is ready to go into the study.
-std::optional<record_result> summarise_into(record_worker& worker, block_source& source,
+std::optional<record_result> summarise_into(record_worker& worker, record_parts& source,
                                             study_dir& dir, const study_options& options,
                                             const std::string& temporary, std::int32_t record,
                                             record_outcome& outcome) {
@@ -66,7 +67,7 @@ std::optional<record_result> summarise_into(record_worker& worker, block_source&
 
 }  // namespace
 
-record_result summarise_record(record_worker& worker, block_source& source, study_dir& dir,
+record_result summarise_record(record_worker& worker, record_parts& source, study_dir& dir,
                                const study_options& options, std::int32_t record,
                                const record_checks& checks) {
     std::string temporary;

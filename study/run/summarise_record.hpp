@@ -31,7 +31,7 @@ struct record_checks {
     std::function<void()> before_publishing;
 };
 
-record_result summarise_record(record_worker& worker, block_source& source, study_dir& dir,
+record_result summarise_record(record_worker& worker, record_parts& source, study_dir& dir,
                                const study_options& options, std::int32_t record,
                                const record_checks& checks);
 

@@ -23,30 +23,30 @@
 #include <unordered_set>
 #include <vector>
 
-#include "study/block_parser.hpp"
 #include "study/record_index.hpp"
+#include "study/record_rows.hpp"
 #include "study/record_summary.hpp"
 
 namespace calver::study {
 
 // A record whose blocks every run file has given.
-struct streamed_record {
+struct ready_record {
     std::int32_t record = 0;
-    std::vector<record_block> blocks;  // per distinct file; they point into `parsed`
-    std::vector<parsed_block> parsed;  // per distinct file
-    std::int64_t size = 0;             // the bytes held
+    std::vector<record_part> blocks;  // per distinct file; they point into `parsed`
+    std::vector<record_rows> parsed;  // per distinct file
+    std::int64_t size = 0;            // the bytes held
 };
 
-class streamed_blocks : public block_source {
+class ready_record_parts : public record_parts {
   public:
-    explicit streamed_blocks(const streamed_record& record) : record_(record) {}
-    record_block block(std::size_t file) override { return record_.blocks[file]; }
+    explicit ready_record_parts(const ready_record& record) : record_(record) {}
+    record_part block(std::size_t file) override { return record_.blocks[file]; }
 
   private:
-    const streamed_record& record_;
+    const ready_record& record_;
 };
 
-struct stream_settings {
+struct ready_records_settings {
     std::vector<int> descriptors;     // per distinct file, open
     std::vector<std::int64_t> sizes;  // per distinct file, for how far each reader stands
     // Whether a record's blocks are wanted (called by the readers, at the
@@ -58,20 +58,20 @@ struct stream_settings {
     std::int64_t hard_limit = std::int64_t{16} << 20;
 };
 
-class block_stream {
+class ready_records {
   public:
     // Starts one reader per file.
-    explicit block_stream(stream_settings settings);
-    ~block_stream();
-    block_stream(const block_stream&) = delete;
-    block_stream& operator=(const block_stream&) = delete;
+    explicit ready_records(ready_records_settings settings);
+    ~ready_records();
+    ready_records(const ready_records&) = delete;
+    ready_records& operator=(const ready_records&) = delete;
 
     // The next record ready to summarise (waits for one); false once the pass
     // has ended, or was halted or broken, and none is left to hand out.
-    bool next(streamed_record& record);
+    bool next(ready_record& record);
     // A record handed out is summarised: its bytes are let go (its buffers
     // are taken back for later blocks).
-    void done(streamed_record& record);
+    void done(ready_record& record);
     // No record is handed out from now on, and the readers stop where they are.
     void halt();
 
@@ -88,8 +88,8 @@ class block_stream {
   private:
     class reader;
     struct pending_record {
-        std::vector<record_block> blocks;
-        std::vector<parsed_block> parsed;
+        std::vector<record_part> blocks;
+        std::vector<record_rows> parsed;
         std::vector<bool> given;  // per file: it has given its word
         int given_count = 0;
         std::int64_t size = 0;
@@ -99,7 +99,7 @@ class block_stream {
     // With the lock held:
     bool must_wait(std::size_t file) const;
     bool owed_is_exact() const;
-    void give_absent(std::size_t file, pending_record& entry);
+    void mark_absent(std::size_t file, pending_record& entry);
     // Without the lock held:
     bool halted();
     bool broken();
@@ -109,14 +109,14 @@ class block_stream {
     // `record` cannot be kept.
     bool room_for(std::size_t file, std::int32_t record);
     // An empty block to read into, with room from an earlier one.
-    parsed_block spare_block();
+    record_rows spare_block();
     // `file` has given its block of `record`, read into `parsed` when `kept`.
-    void give(std::size_t file, std::int32_t record, const record_block& block, bool kept,
-              parsed_block& parsed);
+    void accept_part(std::size_t file, std::int32_t record, const record_part& block, bool kept,
+                     record_rows& parsed);
     pending_record& entry_for(std::int32_t record);
-    void settle(std::int32_t record, pending_record& entry);
+    void queue_if_whole(std::int32_t record, pending_record& entry);
 
-    stream_settings settings_;
+    ready_records_settings settings_;
     std::size_t files_ = 0;
     std::vector<file_index> indexes_;
     std::vector<scan_end> ends_;
@@ -130,7 +130,7 @@ class block_stream {
     std::vector<std::atomic<std::int64_t>> positions_;  // how far each reader stands
     // The waiting rule (must_wait) reads owed_: per file, the number of
     // pending records it has not given its block of; 0 once it has ended.
-    // Kept by entry_for, give and read_file, and checked by owed_is_exact().
+    // Kept by entry_for, accept_part and read_file, and checked by owed_is_exact().
     std::vector<std::int64_t> owed_;
     std::unordered_map<std::int32_t, bool> decided_;  // whether each record met is wanted
     std::unordered_set<std::int32_t> dropped_;        // read from the index after the pass
@@ -142,7 +142,7 @@ class block_stream {
     bool broken_ = false;    // a pass did not end whole: no record becomes ready
     bool halted_ = false;
     static constexpr std::size_t kSpareBytes = std::size_t{4} << 20;
-    std::vector<parsed_block> spare_;
+    std::vector<record_rows> spare_;
     std::size_t spare_bytes_ = 0;
     std::vector<std::thread> threads_;
     bool finished_ = false;

@@ -23,19 +23,19 @@
 
 namespace calver::study {
 
-struct block_row {
+struct record_row {
     std::int32_t gpt, mod, ifyr;
     float value[app::kStatistics];  // as the tables hold it
 };
 
-struct parsed_block {
+struct record_rows {
     enum class end {
         end_of_file,        // the block ran to the end of the file
         next_record,        // the line after the block holds another record (or none)
         illegal_line,       // a line whose fields do not read, or a row cut short
         model_above_limit,  // a line with a model number above the limit
     };
-    std::vector<block_row> rows;
+    std::vector<record_row> rows;
     end how = end::end_of_file;
     std::int64_t fault_line = 0;  // the line of an illegal_line or model_above_limit
     std::string fault_text;       // an illegal line as read (tabs expanded)
@@ -45,10 +45,10 @@ struct parsed_block {
     app::value_too_wide too_wide;
 };
 
-class block_parser {
+class record_rows_reader {
   public:
     // A block of `record` whose first line is line `start_line`, read into `out`.
-    void start(std::int32_t record, std::int64_t start_line, parsed_block& out);
+    void start(std::int32_t record, std::int64_t start_line, record_rows& out);
     // The next line (raw, without its line feed); false once the reading has
     // ended and no more lines are wanted.
     bool line(std::string_view raw);
@@ -57,7 +57,7 @@ class block_parser {
     void end_of_file();
 
   private:
-    parsed_block* out_ = nullptr;
+    record_rows* out_ = nullptr;
     std::int32_t record_ = 0;
     std::int64_t line_number_ = 0;
     std::string scratch_;
@@ -65,7 +65,7 @@ class block_parser {
 
 // Reads the bytes of a block (its lines and the line that ends it, each
 // followed by a line feed; the file's last line may lack it).
-void parse_block(std::string_view bytes, std::int32_t record, std::int64_t start_line,
-                 block_parser& parser, parsed_block& out);
+void read_record_rows(std::string_view bytes, std::int32_t record, std::int64_t start_line,
+                      record_rows_reader& parser, record_rows& out);
 
 }  // namespace calver::study

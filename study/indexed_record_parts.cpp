@@ -1,4 +1,4 @@
-#include "study/indexed_blocks.hpp"
+#include "study/indexed_record_parts.hpp"
 
 #include <unistd.h>
 
@@ -9,9 +9,9 @@
 
 namespace calver::study {
 
-record_block indexed_block(const file_index& index, std::int32_t record) {
-    record_block block;
-    const block_span* found = index.blocks.find(record);
+record_part indexed_part(const file_index& index, std::int32_t record) {
+    record_part block;
+    const record_span* found = index.blocks.find(record);
     block.present = found != nullptr;
     if (block.present) {
         block.start_line = found->start_line;
@@ -24,22 +24,23 @@ record_block indexed_block(const file_index& index, std::int32_t record) {
     return block;
 }
 
-indexed_blocks::indexed_blocks(std::vector<const file_index*> indexes, std::vector<int> descriptors)
+indexed_record_parts::indexed_record_parts(std::vector<const file_index*> indexes,
+                                           std::vector<int> descriptors)
     : indexes_(std::move(indexes)),
       descriptors_(std::move(descriptors)),
       parsed_(indexes_.size()),
       read_(indexes_.size(), false) {}
 
-void indexed_blocks::start(std::int32_t record) {
+void indexed_record_parts::start(std::int32_t record) {
     record_ = record;
     read_.assign(indexes_.size(), false);
 }
 
-record_block indexed_blocks::block(std::size_t file) {
-    record_block block = indexed_block(*indexes_[file], record_);
+record_part indexed_record_parts::block(std::size_t file) {
+    record_part block = indexed_part(*indexes_[file], record_);
     if (!block.present || block.bad_line != 0) return block;
     if (!read_[file]) {
-        const block_span& span = indexes_[file]->blocks.at(record_);
+        const record_span& span = indexes_[file]->blocks.at(record_);
         const auto size = static_cast<std::size_t>(span.end_offset - span.start_offset);
         bytes_.resize(size);
         std::size_t got = 0;
@@ -51,7 +52,7 @@ record_block indexed_blocks::block(std::size_t file) {
             if (n <= 0) textio::io_system_failure(n < 0 ? errno : EIO, "READ", app::kWorkUnit);
             got += static_cast<std::size_t>(n);
         }
-        parse_block(bytes_, record_, span.start_line, parser_, parsed_[file]);
+        read_record_rows(bytes_, record_, span.start_line, parser_, parsed_[file]);
         read_[file] = true;
     }
     block.parsed = &parsed_[file];

@@ -4,7 +4,7 @@
 // stand in different orders), left for such a read; the indexes are those of a
 // pass over each file alone.
 
-#include "study/block_stream.hpp"
+#include "study/ready_records.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "study/indexed_blocks.hpp"
+#include "study/indexed_record_parts.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace calver::study {
@@ -80,8 +80,8 @@ std::vector<std::string> three_files() {
     return {ordered, reversed, shuffled};
 }
 
-void expect_same_block(const record_block& got, const record_block& want,
-                       const parsed_block* want_parsed, const std::string& where) {
+void expect_same_block(const record_part& got, const record_part& want,
+                       const record_rows* want_parsed, const std::string& where) {
     EXPECT_EQ(got.present, want.present) << where;
     EXPECT_EQ(got.start_line, want.start_line) << where;
     EXPECT_EQ(got.reaches_end_of_file, want.reaches_end_of_file) << where;
@@ -89,8 +89,8 @@ void expect_same_block(const record_block& got, const record_block& want,
     EXPECT_EQ(got.bad_columns, want.bad_columns) << where;
     ASSERT_EQ(got.parsed != nullptr, want_parsed != nullptr) << where;
     if (want_parsed == nullptr) return;
-    const parsed_block& a = *got.parsed;
-    const parsed_block& b = *want_parsed;
+    const record_rows& a = *got.parsed;
+    const record_rows& b = *want_parsed;
     EXPECT_EQ(a.how, b.how) << where;
     EXPECT_EQ(a.fault_line, b.fault_line) << where;
     ASSERT_EQ(a.rows.size(), b.rows.size()) << where;
@@ -110,7 +110,7 @@ TEST_P(BlockStream, EveryWantedRecordOnceAsTheIndexGivesIt) {
     scratch_dir dir;
     const std::vector<std::string> texts = three_files();
     std::vector<int> fds;
-    stream_settings settings;
+    ready_records_settings settings;
     for (std::size_t f = 0; f < texts.size(); ++f) {
         const std::string name = "run" + std::to_string(f) + ".txt";
         dir.write(name, texts[f]);
@@ -126,12 +126,12 @@ TEST_P(BlockStream, EveryWantedRecordOnceAsTheIndexGivesIt) {
 
     std::mutex lock;
     std::map<std::int32_t, int> handed;  // how often each record came
-    std::vector<streamed_record> kept;
-    block_stream stream(std::move(settings));
+    std::vector<ready_record> kept;
+    ready_records stream(std::move(settings));
     std::vector<std::thread> workers;
     for (int t = 0; t < 2; ++t) {
         workers.emplace_back([&] {
-            streamed_record record;
+            ready_record record;
             while (stream.next(record)) {
                 std::lock_guard<std::mutex> hold(lock);
                 ++handed[record.record];
@@ -151,9 +151,9 @@ TEST_P(BlockStream, EveryWantedRecordOnceAsTheIndexGivesIt) {
     for (std::size_t f = 0; f < fds.size(); ++f) {
         file_index alone;
         struct quiet : scan_listener {
-            bool block_starts(const block_span&, const file_index&) override { return false; }
+            bool block_starts(const record_span&, const file_index&) override { return false; }
             void block_line(std::string_view) override {}
-            void block_ends(const block_span&) override {}
+            void block_ends(const record_span&) override {}
             bool progress(std::int64_t, std::int64_t) override { return true; }
         } listener;
         int error = 0;
@@ -161,8 +161,8 @@ TEST_P(BlockStream, EveryWantedRecordOnceAsTheIndexGivesIt) {
         const file_index& got = stream.indexes()[f];
         EXPECT_EQ(got.first_bad_line, alone.first_bad_line);
         ASSERT_EQ(got.blocks.size(), alone.blocks.size());
-        for (const block_span& span : alone.blocks) {
-            const block_span& g = got.blocks.at(span.record);
+        for (const record_span& span : alone.blocks) {
+            const record_span& g = got.blocks.at(span.record);
             EXPECT_EQ(g.start_offset, span.start_offset);
             EXPECT_EQ(g.end_offset, span.end_offset);
             EXPECT_EQ(g.reaches_end_of_file, span.reaches_end_of_file);
@@ -186,13 +186,13 @@ TEST_P(BlockStream, EveryWantedRecordOnceAsTheIndexGivesIt) {
         EXPECT_TRUE(deferred.empty());
     }
 
-    indexed_blocks at_places(indexes, fds);
-    for (streamed_record& record : kept) {
+    indexed_record_parts at_places(indexes, fds);
+    for (ready_record& record : kept) {
         for (std::size_t f = 0; f < fds.size(); ++f)
             if (record.blocks[f].parsed != nullptr) record.blocks[f].parsed = &record.parsed[f];
         at_places.start(record.record);
         for (std::size_t f = 0; f < fds.size(); ++f) {
-            const record_block want = at_places.block(f);
+            const record_part want = at_places.block(f);
             expect_same_block(
                 record.blocks[f], want, want.parsed,
                 "record " + std::to_string(record.record) + ", file " + std::to_string(f));

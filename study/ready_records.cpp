@@ -1,4 +1,4 @@
-#include "study/block_stream.hpp"
+#include "study/ready_records.hpp"
 
 #include <cassert>
 #include <chrono>
@@ -8,11 +8,11 @@ namespace calver::study {
 
 // The listener of one file's pass: reads the wanted blocks as they go by and
 // gives each to the stream when it is whole.
-class block_stream::reader : public scan_listener {
+class ready_records::reader : public scan_listener {
   public:
-    reader(block_stream& stream, std::size_t file) : stream_(stream), file_(file) {}
+    reader(ready_records& stream, std::size_t file) : stream_(stream), file_(file) {}
 
-    bool block_starts(const block_span& span, const file_index& index) override {
+    bool block_starts(const record_span& span, const file_index& index) override {
         tracking_ = !stream_.halted() && stream_.wanted(span.record);
         if (!tracking_) return false;
         block_ = {};
@@ -33,13 +33,13 @@ class block_stream::reader : public scan_listener {
 
     void block_line(std::string_view raw) override { parser_.line(raw); }
 
-    void block_ends(const block_span& span) override {
+    void block_ends(const record_span& span) override {
         stream_.positions_[file_].store(span.end_offset);  // where this file stands
         if (!tracking_) return;
         tracking_ = false;
         block_.reaches_end_of_file = span.reaches_end_of_file;
         if (keeping_ && parser_.reading()) parser_.end_of_file();
-        stream_.give(file_, span.record, block_, keeping_ || block_.bad_line != 0, parsed_);
+        stream_.accept_part(file_, span.record, block_, keeping_ || block_.bad_line != 0, parsed_);
     }
 
     bool progress(std::int64_t bytes, std::int64_t position) override {
@@ -49,16 +49,16 @@ class block_stream::reader : public scan_listener {
     }
 
   private:
-    block_stream& stream_;
+    ready_records& stream_;
     std::size_t file_;
     bool tracking_ = false;
     bool keeping_ = false;
-    record_block block_;
-    block_parser parser_;
-    parsed_block parsed_;
+    record_part block_;
+    record_rows_reader parser_;
+    record_rows parsed_;
 };
 
-block_stream::block_stream(stream_settings settings)
+ready_records::ready_records(ready_records_settings settings)
     : settings_(std::move(settings)),
       files_(settings_.descriptors.size()),
       indexes_(files_),
@@ -73,22 +73,22 @@ block_stream::block_stream(stream_settings settings)
         threads_.emplace_back([this, f] { read_file(f); });
 }
 
-block_stream::~block_stream() {
+ready_records::~ready_records() {
     halt();  // a pass left early (an exception) stops at once
     finish();
 }
 
-bool block_stream::halted() {
+bool ready_records::halted() {
     std::lock_guard<std::mutex> hold(lock_);
     return halted_;
 }
 
-bool block_stream::broken() {
+bool ready_records::broken() {
     std::lock_guard<std::mutex> hold(lock_);
     return broken_;
 }
 
-bool block_stream::wanted(std::int32_t record) {
+bool ready_records::wanted(std::int32_t record) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (auto it = decided_.find(record); it != decided_.end()) return it->second;
@@ -101,7 +101,7 @@ bool block_stream::wanted(std::int32_t record) {
     return decided_.try_emplace(record, want).first->second;
 }
 
-void block_stream::read_file(std::size_t file) {
+void ready_records::read_file(std::size_t file) {
     reader listener(*this, file);
     ends_[file] =
         scan_run_file(settings_.descriptors[file], indexes_[file], listener, read_errors_[file]);
@@ -118,10 +118,10 @@ void block_stream::read_file(std::size_t file) {
         for (auto it = pending_.begin(); it != pending_.end();) {
             pending_record& entry = it->second;
             const std::int32_t record = it->first;
-            ++it;  // settle() may take the entry out
+            ++it;  // queue_if_whole() may take the entry out
             if (!entry.given[file]) {
-                give_absent(file, entry);
-                settle(record, entry);
+                mark_absent(file, entry);
+                queue_if_whole(record, entry);
             }
         }
         owed_[file] = 0;
@@ -131,7 +131,7 @@ void block_stream::read_file(std::size_t file) {
     ready_to_hand_.notify_all();
 }
 
-bool block_stream::must_wait(std::size_t file) const {
+bool ready_records::must_wait(std::size_t file) const {
     if (held_ <= settings_.soft_limit || broken_ || halted_ || settings_.stopped()) return false;
     // The workers are behind: they will let bytes go.
     if (!ready_.empty()) return true;
@@ -150,7 +150,7 @@ bool block_stream::must_wait(std::size_t file) const {
     return false;
 }
 
-bool block_stream::owed_is_exact() const {
+bool ready_records::owed_is_exact() const {
     for (std::size_t f = 0; f < files_; ++f) {
         std::int64_t owed = 0;
         for (const auto& [record, entry] : pending_)
@@ -160,7 +160,7 @@ bool block_stream::owed_is_exact() const {
     return true;
 }
 
-bool block_stream::room_for(std::size_t file, std::int32_t record) {
+bool ready_records::room_for(std::size_t file, std::int32_t record) {
     std::unique_lock<std::mutex> hold(lock_);
     // Waits in short steps: a stop signal is not announced.
     while (must_wait(file))
@@ -168,7 +168,7 @@ bool block_stream::room_for(std::size_t file, std::int32_t record) {
     return held_ <= settings_.hard_limit && dropped_.count(record) == 0;
 }
 
-block_stream::pending_record& block_stream::entry_for(std::int32_t record) {
+ready_records::pending_record& ready_records::entry_for(std::int32_t record) {
     auto [it, fresh] = pending_.try_emplace(record);
     pending_record& entry = it->second;
     if (fresh) {
@@ -177,7 +177,7 @@ block_stream::pending_record& block_stream::entry_for(std::int32_t record) {
         entry.given.assign(files_, false);
         for (std::size_t f = 0; f < files_; ++f) {
             if (ended_[f]) {
-                give_absent(f, entry);
+                mark_absent(f, entry);
             } else {
                 ++owed_[f];
             }
@@ -186,8 +186,8 @@ block_stream::pending_record& block_stream::entry_for(std::int32_t record) {
     return entry;
 }
 
-void block_stream::give_absent(std::size_t file, pending_record& entry) {
-    record_block& block = entry.blocks[file];
+void ready_records::mark_absent(std::size_t file, pending_record& entry) {
+    record_part& block = entry.blocks[file];
     block = {};
     const file_index& index = indexes_[file];
     if (index.first_bad_line != 0) {
@@ -200,15 +200,15 @@ void block_stream::give_absent(std::size_t file, pending_record& entry) {
 
 namespace {
 
-std::int64_t held_size(const parsed_block& parsed) {
-    return static_cast<std::int64_t>(parsed.rows.size() * sizeof(block_row) +
+std::int64_t held_size(const record_rows& parsed) {
+    return static_cast<std::int64_t>(parsed.rows.size() * sizeof(record_row) +
                                      parsed.fault_text.size());
 }
 
 }  // namespace
 
-void block_stream::give(std::size_t file, std::int32_t record, const record_block& block, bool kept,
-                        parsed_block& parsed) {
+void ready_records::accept_part(std::size_t file, std::int32_t record, const record_part& block,
+                                bool kept, record_rows& parsed) {
     std::lock_guard<std::mutex> hold(lock_);
     if (dropped_.count(record) != 0) return;  // read from the index after the pass
     if (!kept) {
@@ -235,12 +235,12 @@ void block_stream::give(std::size_t file, std::int32_t record, const record_bloc
     ++entry.given_count;
     --owed_[file];
     assert(owed_is_exact());
-    settle(record, entry);
+    queue_if_whole(record, entry);
     // A file that was behind has moved on: those waiting for it look again.
     room_.notify_all();
 }
 
-void block_stream::settle(std::int32_t record, pending_record& entry) {
+void ready_records::queue_if_whole(std::int32_t record, pending_record& entry) {
     if (broken_ || static_cast<std::size_t>(entry.given_count) < files_) return;
     auto node = pending_.extract(record);
     if (!halted_) {
@@ -252,7 +252,7 @@ void block_stream::settle(std::int32_t record, pending_record& entry) {
     }
 }
 
-bool block_stream::next(streamed_record& record) {
+bool ready_records::next(ready_record& record) {
     std::unique_lock<std::mutex> hold(lock_);
     ready_to_hand_.wait(
         hold, [&] { return !ready_.empty() || readers_left_ == 0 || halted_ || broken_; });
@@ -272,13 +272,13 @@ bool block_stream::next(streamed_record& record) {
     return true;
 }
 
-void block_stream::done(streamed_record& record) {
+void ready_records::done(ready_record& record) {
     std::lock_guard<std::mutex> hold(lock_);
     held_ -= record.size;
     --busy_;
     // The blocks' room goes round again: fresh room would cost its pages anew.
-    for (parsed_block& parsed : record.parsed) {
-        const std::size_t room = parsed.rows.capacity() * sizeof(block_row);
+    for (record_rows& parsed : record.parsed) {
+        const std::size_t room = parsed.rows.capacity() * sizeof(record_row);
         if (room > 0 && spare_bytes_ + room <= kSpareBytes) {
             spare_bytes_ += room;
             spare_.push_back(std::move(parsed));
@@ -287,16 +287,16 @@ void block_stream::done(streamed_record& record) {
     room_.notify_all();
 }
 
-parsed_block block_stream::spare_block() {
+record_rows ready_records::spare_block() {
     std::lock_guard<std::mutex> hold(lock_);
     if (spare_.empty()) return {};
-    parsed_block parsed = std::move(spare_.back());
+    record_rows parsed = std::move(spare_.back());
     spare_.pop_back();
-    spare_bytes_ -= parsed.rows.capacity() * sizeof(block_row);
+    spare_bytes_ -= parsed.rows.capacity() * sizeof(record_row);
     return parsed;
 }
 
-void block_stream::halt() {
+void ready_records::halt() {
     std::lock_guard<std::mutex> hold(lock_);
     halted_ = true;
     for (auto& [record, entry] : ready_)
@@ -306,7 +306,7 @@ void block_stream::halt() {
     ready_to_hand_.notify_all();
 }
 
-void block_stream::finish() {
+void ready_records::finish() {
     if (finished_) return;
     for (auto& thread : threads_)
         thread.join();

@@ -1,4 +1,4 @@
-#include "study/block_parser.hpp"
+#include "study/record_rows.hpp"
 
 #include "app/run_file_line.hpp"
 #include "app/table_rows.hpp"
@@ -7,9 +7,9 @@
 
 namespace calver::study {
 
-void block_parser::start(std::int32_t record, std::int64_t start_line, parsed_block& out) {
+void record_rows_reader::start(std::int32_t record, std::int64_t start_line, record_rows& out) {
     out.rows.clear();
-    out.how = parsed_block::end::end_of_file;
+    out.how = record_rows::end::end_of_file;
     out.fault_line = 0;
     out.fault_text.clear();
     out.fault_model = 0;
@@ -19,9 +19,9 @@ void block_parser::start(std::int32_t record, std::int64_t start_line, parsed_bl
     line_number_ = start_line;
 }
 
-bool block_parser::line(std::string_view raw) {
+bool record_rows_reader::line(std::string_view raw) {
     if (out_ == nullptr) return false;
-    parsed_block& out = *out_;
+    record_rows& out = *out_;
     const std::int64_t number = line_number_++;
     const std::string_view line = textio::cook_record(raw, scratch_);
     app::run_file_fields f;
@@ -30,25 +30,25 @@ bool block_parser::line(std::string_view raw) {
         case app::block_line::row:
             break;
         case app::block_line::next_record:  // the line after the block: the file is closed
-            out.how = parsed_block::end::next_record;
+            out.how = record_rows::end::next_record;
             out_ = nullptr;
             return false;
         case app::block_line::illegal:
         case app::block_line::cut_short:  // fails alike, its hint found from the text
-            out.how = parsed_block::end::illegal_line;
+            out.how = record_rows::end::illegal_line;
             out.fault_line = number;
             out.fault_text.assign(line);
             out_ = nullptr;
             return false;
         case app::block_line::model_above_limit:
-            out.how = parsed_block::end::model_above_limit;
+            out.how = record_rows::end::model_above_limit;
             out.fault_line = number;
             out.fault_model = f.mod;
             out_ = nullptr;
             return false;
     }
     app::note_first_too_wide(f, 0, number, out.too_wide);
-    block_row r{f.gpt, f.mod, f.ifyr, {}};
+    record_row r{f.gpt, f.mod, f.ifyr, {}};
     for (int s = 0; s < app::kStatistics; ++s) {
         if (f.exact[s]) {
             r.value[s] = textio::thousandths_value(f.thousandths[s]);
@@ -61,13 +61,13 @@ bool block_parser::line(std::string_view raw) {
     return true;
 }
 
-void block_parser::end_of_file() {
-    if (out_ != nullptr) out_->how = parsed_block::end::end_of_file;
+void record_rows_reader::end_of_file() {
+    if (out_ != nullptr) out_->how = record_rows::end::end_of_file;
     out_ = nullptr;
 }
 
-void parse_block(std::string_view bytes, std::int32_t record, std::int64_t start_line,
-                 block_parser& parser, parsed_block& out) {
+void read_record_rows(std::string_view bytes, std::int32_t record, std::int64_t start_line,
+                      record_rows_reader& parser, record_rows& out) {
     parser.start(record, start_line, out);
     while (!bytes.empty()) {
         const std::size_t lf = bytes.find('\n');
