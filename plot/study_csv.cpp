@@ -24,6 +24,100 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// Where the records' places stand: the lon and lat columns, or the width.
+struct place_columns {
+    std::size_t lon, lat;
+};
+place_columns find_places(const std::vector<std::string>& header) {
+    place_columns at{header.size(), header.size()};
+    for (std::size_t k = 0; k < header.size(); ++k) {
+        if (header[k] == study::kPlaceColumns[0]) at.lon = k;
+        if (header[k] == study::kPlaceColumns[1]) at.lat = k;
+    }
+    return at;
+}
+
+// The reading of one row's fields, each refused naming the file and line.
+class row_reader {
+  public:
+    row_reader(csv_table& csv, const csv_record& record, const std::string& name)
+        : csv_(csv), record_(record), name_(name) {}
+
+    const std::string& field(column c) const { return csv_.field(record_, c); }
+
+    int whole(column c) const {
+        int number = 0;
+        if (!read_whole_number(field(c), number)) {
+            throw input_error(located(
+                name_, record_.line,
+                std::string(kColumnNames[c]) + " is not a whole number: " + quoted(field(c))));
+        }
+        return number;
+    }
+
+    // A value as the summary printed it; NaN where it printed none.
+    float value(column c, std::vector<std::string>& notes) const {
+        if (field(c).empty()) return std::numeric_limits<float>::quiet_NaN();
+        const value_field v = read_value(field(c));
+        if (v.status == value_status::not_a_value) {
+            throw input_error(
+                located(name_, record_.line,
+                        std::string(kColumnNames[c]) + " is not a number: " + quoted(field(c))));
+        }
+        if (v.status == value_status::too_wide) {
+            notes.push_back(
+                located(name_, record_.line,
+                        std::string(kColumnNames[c]) + " did not fit its columns; left out"));
+        }
+        return v.value;
+    }
+
+    // A longitude or latitude within [low, high].
+    double place(std::size_t k, const char* what, double low, double high) const {
+        const std::string& text = record_.fields[k];
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !(value >= low) ||
+            !(value <= high)) {
+            throw input_error(located(name_, record_.line,
+                                      std::string(what) + " is not a number from " +
+                                          std::to_string(static_cast<int>(low)) + " to " +
+                                          std::to_string(static_cast<int>(high)) + ": " +
+                                          quoted(text)));
+        }
+        return value;
+    }
+
+  private:
+    csv_table& csv_;
+    const csv_record& record_;
+    const std::string& name_;
+};
+
+study_row read_row(const row_reader& reader, long line, const std::string& name,
+                   const place_columns* places, std::vector<std::string>& notes) {
+    study_row row;
+    row.line = line;
+    row.record = reader.whole(study::kSummaryRecord);
+    row.model = reader.whole(study::kSummaryModel);
+    if (row.model < 1) {
+        throw input_error(
+            located(name, line,
+                    "model positions count from 1: " + quoted(reader.field(study::kSummaryModel))));
+    }
+    row.first_year = reader.whole(study::kSummaryFirstYear);
+    row.statistic = statistic_in_field(reader.field(study::kSummaryStatistic), name, line);
+    row.median = reader.value(study::kSummaryMedian, notes);
+    row.p05 = reader.value(study::kSummaryP05, notes);
+    row.p95 = reader.value(study::kSummaryP95, notes);
+    if (places != nullptr) {
+        row.lon = reader.place(places->lon, study::kPlaceColumns[0], -180.0, 360.0);
+        row.lat = reader.place(places->lat, study::kPlaceColumns[1], -90.0, 90.0);
+        if (row.lon > 180.0) row.lon -= 360.0;
+    }
+    return row;
+}
+
 }  // namespace
 
 study_table read_study_csv(const std::string& path) {
@@ -33,91 +127,25 @@ study_table read_study_csv(const std::string& path) {
 
 study_table read_study_csv(std::istream& in, const std::string& name) {
     csv_table csv(in, name, kColumnNames);
-    const std::vector<std::string>& header = csv.header();
-    const std::size_t width = header.size();
-    csv_record record;
-
+    const place_columns places = find_places(csv.header());
     study_table table;
     // Optional: the records' places, in a study with coordinates.
-    std::size_t lon_at = width, lat_at = width;
-    const char* const lon = study::kPlaceColumns[0];
-    const char* const lat = study::kPlaceColumns[1];
-    for (std::size_t k = 0; k < width; ++k) {
-        if (header[k] == lon) lon_at = k;
-        if (header[k] == lat) lat_at = k;
-    }
-    table.has_coordinates = lon_at < width && lat_at < width;
+    table.has_coordinates = places.lon < csv.header().size() && places.lat < csv.header().size();
     std::map<std::tuple<int, int, int>, long> seen;  // (record, model, statistic) -> line
+    csv_record record;
     while (csv.next_row(record)) {
         const long line = record.line;
-        auto field = [&](column c) -> const std::string& { return csv.field(record, c); };
-        auto whole = [&](column c) {
-            int number = 0;
-            if (!read_whole_number(field(c), number)) {
-                throw input_error(located(
-                    name, line,
-                    std::string(kColumnNames[c]) + " is not a whole number: " + quoted(field(c))));
-            }
-            return number;
-        };
-        study_row row;
-        row.line = line;
-        row.record = whole(study::kSummaryRecord);
-        row.model = whole(study::kSummaryModel);
-        if (row.model < 1) {
-            throw input_error(
-                located(name, line,
-                        "model positions count from 1: " + quoted(field(study::kSummaryModel))));
-        }
-        row.first_year = whole(study::kSummaryFirstYear);
-        row.statistic = statistic_in_field(field(study::kSummaryStatistic), name, line);
-        for (column c : {study::kSummaryMedian, study::kSummaryP05, study::kSummaryP95}) {
-            float value = std::numeric_limits<float>::quiet_NaN();
-            if (!field(c).empty()) {
-                value_field v = read_value(field(c));
-                if (v.status == value_status::not_a_value) {
-                    throw input_error(located(
-                        name, line,
-                        std::string(kColumnNames[c]) + " is not a number: " + quoted(field(c))));
-                }
-                if (v.status == value_status::too_wide) {
-                    table.notes.push_back(located(
-                        name, line,
-                        std::string(kColumnNames[c]) + " did not fit its columns; left out"));
-                }
-                value = v.value;
-            }
-            (c == study::kSummaryMedian ? row.median
-             : c == study::kSummaryP05  ? row.p05
-                                        : row.p95) = value;
-        }
-        if (table.has_coordinates) {
-            auto place = [&](std::size_t k, const char* what, double low, double high) {
-                const std::string& text = record.fields[k];
-                char* end = nullptr;
-                const double value = std::strtod(text.c_str(), &end);
-                if (text.empty() || end != text.c_str() + text.size() || !(value >= low) ||
-                    !(value <= high)) {
-                    throw input_error(located(name, line,
-                                              std::string(what) + " is not a number from " +
-                                                  std::to_string(static_cast<int>(low)) + " to " +
-                                                  std::to_string(static_cast<int>(high)) + ": " +
-                                                  quoted(text)));
-                }
-                return value;
-            };
-            row.lon = place(lon_at, lon, -180.0, 360.0);
-            row.lat = place(lat_at, lat, -90.0, 90.0);
-            if (row.lon > 180.0) row.lon -= 360.0;
-        }
+        const row_reader reader(csv, record, name);
+        const study_row row =
+            read_row(reader, line, name, table.has_coordinates ? &places : nullptr, table.notes);
         auto [earlier, fresh] =
             seen.emplace(std::make_tuple(row.record, row.model, row.statistic), line);
         if (!fresh) {
-            throw input_error(
-                located(name, line,
-                        "record " + std::to_string(row.record) + ", model " +
-                            std::to_string(row.model) + ", " + field(study::kSummaryStatistic) +
-                            " again (first on line " + std::to_string(earlier->second) + ")"));
+            throw input_error(located(
+                name, line,
+                "record " + std::to_string(row.record) + ", model " + std::to_string(row.model) +
+                    ", " + reader.field(study::kSummaryStatistic) + " again (first on line " +
+                    std::to_string(earlier->second) + ")"));
         }
         table.rows.push_back(row);
     }
