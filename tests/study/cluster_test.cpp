@@ -258,6 +258,69 @@ INSTANTIATE_TEST_SUITE_P(Inputs, StudyChangedWhileRead,
                                            change_case{"index_appended", true, true}),
                          [](const auto& param_info) { return param_info.param.name; });
 
+// A run stopped during its pass that cannot write the study files (a
+// completed record has no place in the coordinates given) says so before its
+// stop line, rather than passing over it; a whole pass refuses with the same
+// reason.
+TEST(StudyStopped, CutPassSaysWhyTheStudyFilesWereNotRewritten) {
+    scratch_dir data, out;
+    write_study_inputs(data.path(), workload_study(60, false));
+    // Every record but the first, which completes early in any pass.
+    std::string grid;
+    for (int record = 2; record <= 60; ++record)
+        grid += std::to_string(record) + " " + std::to_string(record) + " 10\n";
+    data.write("grid.txt", grid);
+    transcript whole = run_study(
+        {kListFile, "-o", out.file("whole"), "--coords", "grid.txt", "--quiet"}, data.path());
+    ASSERT_EQ(whole.status, 2) << describe(whole);
+    EXPECT_EQ(whole.err,
+              "calver_study: grid.txt has no coordinates for 1 of the study's 60 "
+              "complete records: 1\n");
+    const long total =
+        static_cast<long>(fs::file_size(data.file("a.txt")) + fs::file_size(data.file("b.txt")));
+
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string dir = out.file("cut" + std::to_string(attempt));
+        spawned_program study({CALVER_STUDY_EXE, kListFile, "-o", dir, "--coords", "grid.txt",
+                               "--jobs", "1", "--quiet"},
+                              data.path());
+        bool caught = false;
+        while (!study.finished()) {
+            const long read = bytes_read(study.pid());
+            if (read > total / 4 && read < total / 2 && fs::exists(dir + "/record_1")) {
+                ::kill(study.pid(), SIGSTOP);
+                caught = true;
+                break;
+            }
+        }
+        if (!caught) {
+            study.wait();
+            continue;
+        }
+        while (!stopped_state(study.pid()))
+            std::this_thread::sleep_for(1ms);
+        ::kill(study.pid(), SIGINT);
+        ::kill(study.pid(), SIGCONT);
+        EXPECT_EQ(study.wait(), 130);
+        const std::string said = study.error_text();
+        // How many records completed depends on where the stop came.
+        const std::string first = said.substr(0, said.find('\n') + 1);
+        EXPECT_EQ(first.rfind("calver_study: grid.txt has no coordinates for 1 of the study's ", 0),
+                  0u)
+            << said;
+        EXPECT_TRUE(first.ends_with(" complete records: 1; the study files were not rewritten\n"))
+            << said;
+        EXPECT_EQ(said.find("calver_study: stopped by SIGINT with records: ", first.size()),
+                  first.size())
+            << said;
+        const folder_tree left = read_tree(dir);
+        for (const char* name : kStudyFiles)
+            EXPECT_EQ(left.count(name), 0u) << name;
+        return;
+    }
+    GTEST_SKIP() << "the study read its files faster than it could be stopped";
+}
+
 // ---------------------------------------------------------------------------
 // study.nc that cannot be written holds back nothing else.
 
