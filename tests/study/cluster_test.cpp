@@ -16,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +172,23 @@ bool stopped_state(pid_t pid) {
     return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'T';
 }
 
+// Freezes the study (SIGSTOP) once it has read between `from` and `to` bytes
+// of its run files and `ready()` holds; false when it ended first.
+bool freeze_partway(
+    spawned_program& study, long from, long to,
+    const std::function<bool()>& ready = [] { return true; }) {
+    while (!study.finished()) {
+        const long read = bytes_read(study.pid());
+        if (read > from && read < to && ready()) {
+            ::kill(study.pid(), SIGSTOP);
+            while (!stopped_state(study.pid()))
+                std::this_thread::sleep_for(1ms);
+            return true;
+        }
+    }
+    return false;
+}
+
 struct change_case {
     std::string name;
     bool index_only;
@@ -204,21 +222,10 @@ TEST_P(StudyChangedWhileRead, RefusedWithNothingFromTheChangeKept) {
         std::vector<std::string> argv = {CALVER_STUDY_EXE, kListFile, "-o", dir, "--jobs", "1"};
         if (c.index_only) argv.push_back("--index");
         spawned_program study(argv, data.path());
-        bool caught = false;
-        while (!study.finished()) {
-            const long read = bytes_read(study.pid());
-            if (read > total / 8 && read < total / 2) {
-                ::kill(study.pid(), SIGSTOP);
-                caught = true;
-                break;
-            }
-        }
-        if (!caught) {
+        if (!freeze_partway(study, total / 8, total / 2)) {
             study.wait();
             continue;
         }
-        while (!stopped_state(study.pid()))
-            std::this_thread::sleep_for(1ms);
         if (c.append) {
             std::ofstream(data.file("b.txt"), std::ios::app) << "trailing words\n";
         } else {
@@ -284,21 +291,11 @@ TEST(StudyStopped, CutPassSaysWhyTheStudyFilesWereNotRewritten) {
         spawned_program study({CALVER_STUDY_EXE, kListFile, "-o", dir, "--coords", "grid.txt",
                                "--jobs", "1", "--quiet"},
                               data.path());
-        bool caught = false;
-        while (!study.finished()) {
-            const long read = bytes_read(study.pid());
-            if (read > total / 4 && read < total / 2 && fs::exists(dir + "/record_1")) {
-                ::kill(study.pid(), SIGSTOP);
-                caught = true;
-                break;
-            }
-        }
-        if (!caught) {
+        if (!freeze_partway(study, total / 4, total / 2,
+                            [&] { return fs::exists(dir + "/record_1"); })) {
             study.wait();
             continue;
         }
-        while (!stopped_state(study.pid()))
-            std::this_thread::sleep_for(1ms);
         ::kill(study.pid(), SIGINT);
         ::kill(study.pid(), SIGCONT);
         EXPECT_EQ(study.wait(), 130);
