@@ -229,6 +229,50 @@ std::string utc_now() {
     return text;
 }
 
+// What study.nc is made of, for a study with completed records, models and
+// years.
+netcdf_contents netcdf_contents_of(const std::set<std::int32_t>& completed, std::size_t models,
+                                   const std::optional<coordinate_table>& coordinates,
+                                   year_range years, const study_provenance& provenance) {
+    netcdf_contents contents;
+    contents.shape.records = completed.size();
+    contents.shape.models = models;
+    contents.shape.coordinates = coordinates.has_value();
+    contents.shape.years = years;
+    contents.provenance.title = "Calibration and verification skill over " +
+                                std::to_string(app::kReplicates) +
+                                " replicates, per record: " + provenance.list_file;
+    contents.provenance.source = "calver_study " CALVER_VERSION;
+    contents.provenance.history = utc_now() + ": " + provenance.command;
+    contents.records = &completed;
+    contents.coordinates = coordinates ? &*coordinates : nullptr;
+    return contents;
+}
+
+// Waits for study.nc and puts it in place; where there is none (not started,
+// or `failure` already), an earlier one is removed, since it would no longer
+// describe the folder. Why study.nc is not there, or "".
+std::string finish_netcdf(study_dir& dir, std::optional<netcdf_process>& netcdf,
+                          std::string failure) {
+    try {
+        if (netcdf) {
+            netcdf->finish();
+            netcdf->commit();
+            return failure;
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (::unlinkat(dir.descriptor(), kNetcdfName, 0) != 0 && errno != ENOENT) {
+        if (!failure.empty()) failure += "; ";
+        failure +=
+            std::string("cannot remove the earlier ") + kNetcdfName + ": " + std::strerror(errno);
+    } else if (!failure.empty()) {
+        ::fsync(dir.descriptor());
+    }
+    return failure;
+}
+
 }  // namespace
 
 study_files_written write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
@@ -250,20 +294,9 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
     std::optional<netcdf_process> netcdf;
     std::string netcdf_failure;
     if (netcdf_built() && !completed.empty() && extent.models > 0 && years) {
-        netcdf_contents contents;
-        contents.shape.records = completed.size();
-        contents.shape.models = extent.models;
-        contents.shape.coordinates = coordinates.has_value();
-        contents.shape.years = *years;
-        contents.provenance.title = "Calibration and verification skill over " +
-                                    std::to_string(app::kReplicates) +
-                                    " replicates, per record: " + provenance.list_file;
-        contents.provenance.source = "calver_study " CALVER_VERSION;
-        contents.provenance.history = utc_now() + ": " + provenance.command;
-        contents.records = &completed;
-        contents.coordinates = coordinates ? &*coordinates : nullptr;
         try {
-            netcdf.emplace(dir, contents);
+            netcdf.emplace(
+                dir, netcdf_contents_of(completed, extent.models, coordinates, *years, provenance));
         } catch (const std::exception& e) {
             netcdf_failure = e.what();
         }
@@ -304,25 +337,7 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
     if (kept_coordinates) kept_coordinates->commit();
     if (kept_years) kept_years->commit();
 
-    study_files_written written{counts, netcdf_failure};
-    try {
-        if (netcdf) {
-            netcdf->finish();
-            netcdf->commit();
-            return written;
-        }
-    } catch (const std::exception& e) {
-        written.netcdf_failure = e.what();
-    }
-    // A study.nc of earlier results would no longer describe the folder.
-    if (::unlinkat(dir.descriptor(), kNetcdfName, 0) != 0 && errno != ENOENT) {
-        if (!written.netcdf_failure.empty()) written.netcdf_failure += "; ";
-        written.netcdf_failure +=
-            std::string("cannot remove the earlier ") + kNetcdfName + ": " + std::strerror(errno);
-    } else if (!written.netcdf_failure.empty()) {
-        ::fsync(dir.descriptor());
-    }
-    return written;
+    return {counts, finish_netcdf(dir, netcdf, netcdf_failure)};
 }
 
 }  // namespace calver::study

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "app/exit_status.hpp"
 #include "study/manifest.hpp"
 #include "study/run/stop.hpp"
 
@@ -38,6 +39,10 @@ bool study_writer::open() {
     } catch (const study_failure& failure) {
         // A signal while waiting for the lock is the run's stop, known to all.
         if (failure.cause() != failure_cause::signal) note_held(failure);
+    } catch (const std::exception& e) {
+        // Called from the workers: anything beneath (memory, say) is the
+        // environment's, kept to be told at the end.
+        note_held(study_failure(failure_cause::io, e.what(), app::kExitBadInput));
     }
     return false;
 }
