@@ -119,7 +119,7 @@ void put_in_place(int folder, const std::string& temporary, const std::string& t
         }
         if (!flag_refused(errno)) throw_system_failure("cannot replace " + target, errno);
         // No swap here: the old folder goes aside, the new one in. Between the
-        // two, a crash leaves the old one at `aside`, where settle_aside finds it.
+        // two, a crash leaves the old one at `aside`, where restore_or_drop_aside finds it.
         if (::renameat(folder, target.c_str(), folder, aside.c_str()) != 0)
             throw_system_failure("cannot replace " + target, errno);
         if (::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
@@ -161,7 +161,7 @@ bool put_in_place_if_absent(int folder, const std::string& temporary, const std:
     return true;
 }
 
-void settle_aside(int folder, const std::string& aside, const std::string& target) {
+void restore_or_drop_aside(int folder, const std::string& aside, const std::string& target) {
     if (!exists(folder, aside)) return;
     if (exists(folder, target)) {
         remove_entry(folder, aside);

@@ -5,7 +5,7 @@
 // replaces another is swapped in whole. Where the system refuses the swap
 // (NFS clients refuse every flag of renameat2, FUSE file systems often refuse
 // the exchange), the old entry is renamed aside, the new one in, and the aside
-// removed; a later run finds an aside that a crash left and settles it.
+// removed; a later run restores or drops an aside that a crash left.
 
 #include <string>
 
@@ -37,6 +37,6 @@ bool put_in_place_if_absent(int folder, const std::string& temporary, const std:
 
 // Settles an aside left by a run that ended between its renames: restored to
 // `target` when nothing is there, removed when the new entry is in place.
-void settle_aside(int folder, const std::string& aside, const std::string& target);
+void restore_or_drop_aside(int folder, const std::string& aside, const std::string& target);
 
 }  // namespace calver::study

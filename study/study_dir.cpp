@@ -146,7 +146,7 @@ void study_dir::remove_stale_entries(bool alone) {
     for (const auto& entry : fs::directory_iterator(path_, error)) {
         const std::string name = entry.path().filename().string();
         const auto owner = owner_of(name, kAsidePrefix);
-        if (owner && stale(*owner)) settle_aside(descriptor(), name, owner->what);
+        if (owner && stale(*owner)) restore_or_drop_aside(descriptor(), name, owner->what);
     }
 }
 

@@ -51,7 +51,7 @@ class study_dir {
 
     // Removes what runs of this host that no longer live left behind (with
     // `alone`, what any run left: no other run shares the folder), and
-    // settles the record folders they left aside.
+    // restores or drops the record folders they left aside.
     void remove_stale_entries(bool alone = false);
 
     // Whether record_R holds a whole summary and, with `tables`, the seven

@@ -1,6 +1,6 @@
 // A study run, in its stages: the inputs read → checked against the folder →
 // the records summarised (one pass, or reads at the places the folder's index
-// gives) → the folder settled (a study redone from new inputs cleared) → the
+// gives) → the folder finished (a study redone from new inputs cleared) → the
 // study files written → the closing line.
 
 #include <cstdint>
@@ -66,7 +66,7 @@ study_report index_report(const study_options& options, const study_inputs& inpu
 // The folder as the records left it, made sure of: no run file changed, and
 // a study redone from new inputs has replaced the earlier one even where no
 // record of it completed.
-void settle_folder(const study_options& options, run_watch& watch, study_writer& writer) {
+void finish_folder(const study_options& options, run_watch& watch, study_writer& writer) {
     if (watch.changed_file() || watch.any_file_changed())
         throw changed_while_read(*watch.changed_file());
     if (writer.refusal()) throw *writer.refusal();
@@ -204,7 +204,7 @@ study_report run_study(const study_options& options) {
     // records) are not needed for the rest, nor in the netCDF writer's
     // process, which starts as a copy of this one.
     std::vector<file_index>().swap(inputs.indexes);
-    settle_folder(options, watch, writer);
+    finish_folder(options, watch, writer);
     const known_records known = records_known(options, writer, pass);
     const files_outcome files = write_files(options, inputs, writer, known, pass.whole);
     return report(options, writer, watch, known, files);
