@@ -300,8 +300,9 @@ pass_outcome pass_over_run_files(pass_context& context) {
 
 pass_outcome summarise_records(pass_context& context, bool indexed) {
     if (!indexed) {
-        // A signal before the pass: nothing is read.
-        if (context.watch.halted()) return {};
+        // A signal before the pass: nothing is read (an index-only run still
+        // looks whether a file changed first).
+        if (context.watch.halted() && !context.options.index_only) return {};
         return pass_over_run_files(context);
     }
     pass_outcome outcome;

@@ -50,7 +50,8 @@ study_failure cut_short(const study_writer& writer, const run_watch& watch,
                                     "there is room"
                                   : "the same command goes on where it stopped";
     const study_failure& trouble = *writer.trouble();
-    return retold(trouble, std::string(trouble.what()) + "; stopped " + what + ": " + later);
+    return {trouble.cause(), std::string(trouble.what()) + "; stopped " + what + ": " + later,
+            app::kExitBadInput, trouble.error_number()};
 }
 
 // The index-only run's line.

@@ -1,7 +1,5 @@
 #include "study/run/study_writer.hpp"
 
-#include <cerrno>
-
 #include "app/exit_status.hpp"
 #include "study/manifest.hpp"
 #include "study/run/stop.hpp"
@@ -51,14 +49,21 @@ study_failure study_writer::why_not_open() const {
     if (watch_.stopped()) return stopped(options_, "before writing anything");
     if (refusal_) return *refusal_;
     if (trouble_) return *trouble_;
-    return system_failure("the study folder could not be opened", EIO);
+    return {failure_cause::io, "the study folder could not be opened", app::kExitBadInput};
 }
 
 void study_writer::clear_for_new_inputs() {
     if (!clear_pending_) return;
     std::lock_guard<std::mutex> hold(clearing_);
     if (!clear_pending_) return;
-    dir_->clear_results();
+    try {
+        dir_->clear_results();
+    } catch (const study_failure&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The folder's listing failed beneath it: the environment's too.
+        throw study_failure(failure_cause::io, e.what(), app::kExitBadInput);
+    }
     write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName), inputs_.manifest, true);
     clear_pending_ = false;
     for (const auto& [record, failure] : failures_held_)

@@ -18,8 +18,13 @@ namespace {
 record_result environment_trouble(std::int32_t record, const study_failure& failure) {
     record_result result;
     result.end = record_end::environment;
-    result.trouble =
-        retold(failure, "record " + std::to_string(record) + ": " + std::string(failure.what()));
+    // Whatever kept the record from the folder is the environment's: it
+    // never marks the record failed, nor ends the study as a refusal.
+    const bool of_system = failure.no_room() || failure.cause() == failure_cause::io ||
+                           failure.cause() == failure_cause::plotter;
+    result.trouble = study_failure(of_system ? failure.cause() : failure_cause::io,
+                                   "record " + std::to_string(record) + ": " + failure.what(),
+                                   app::kExitBadInput, failure.error_number());
     return result;
 }
 
