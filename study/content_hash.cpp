@@ -26,10 +26,10 @@ void content_hash::add(const char* bytes, std::size_t size) {
 }
 
 std::string content_hash::text() const {
-    char text[32];
-    std::snprintf(text, sizeof text, "xxh3_64:%016llx",
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx",
                   static_cast<unsigned long long>(XXH3_64bits_digest(state_->hash)));
-    return text;
+    return std::string(kXxh3Prefix) + digits;
 }
 
 int hash_whole_file(int fd, std::string& text) {

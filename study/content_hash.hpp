@@ -6,8 +6,12 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace calver::study {
+
+// The prefix of every XXH3 text the study keeps (content and span checksums).
+inline constexpr std::string_view kXxh3Prefix = "xxh3_64:";
 
 class content_hash {
   public:

@@ -39,18 +39,18 @@ study_failure inputs_changed(const std::string& message) {
     return {failure_cause::inputs_changed, message, app::kExitBadInput};
 }
 
+failure_cause system_cause(int error_number) {
+    return error_number == ENOSPC || error_number == EDQUOT ? failure_cause::no_room
+                                                            : failure_cause::io;
+}
+
 study_failure system_failure(const std::string& what, int error_number) {
-    const bool no_room = error_number == ENOSPC || error_number == EDQUOT;
-    return {no_room ? failure_cause::no_room : failure_cause::io,
-            what + ": " + std::strerror(error_number), app::kExitBadInput, error_number};
+    return {system_cause(error_number), what + ": " + std::strerror(error_number),
+            app::kExitBadInput, error_number};
 }
 
 void throw_system_failure(const std::string& what, int error_number) {
     throw system_failure(what, error_number);
-}
-
-study_failure retold(const study_failure& failure, const std::string& message) {
-    return {failure.cause(), message, failure.status(), failure.error_number()};
 }
 
 study_failure stopped_by(int signal_number, const std::string& message) {

@@ -50,14 +50,13 @@ study_failure bad_data(const std::string& message);
 // A run file changed under the study (status 2).
 study_failure inputs_changed(const std::string& message);
 
-// "`what`: the system's text for `error_number`", no_room for ENOSPC and
-// EDQUOT, else io (status 2).
+// The cause of a system error number: no_room for ENOSPC and EDQUOT, else io.
+failure_cause system_cause(int error_number);
+
+// "`what`: the system's text for `error_number`", of its system_cause
+// (status 2).
 study_failure system_failure(const std::string& what, int error_number);
 [[noreturn]] void throw_system_failure(const std::string& what, int error_number);
-
-// The same cause and status with another message: a failure told with what
-// the run made before it.
-study_failure retold(const study_failure& failure, const std::string& message);
 
 // Stopped by `signal_number` (status 128 + the signal).
 study_failure stopped_by(int signal_number, const std::string& message);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::int64_t kChecksumSpan = 64 * 1024;
 constexpr std::string_view kFnvPrefix = "fnv1a64:";
-constexpr std::string_view kXxh3Prefix = "xxh3_64:";
 
 // FNV-1a over 64 bits, as studies made before XXH3 kept it.
 std::string fnv1a64(const unsigned char* data, std::size_t size) {

@@ -63,8 +63,10 @@ std::optional<record_result> summarise_into(record_worker& worker, record_parts&
         outcome = worker.summarise(record, source, folder.get(), options.tables);
     }
     if (outcome.environment) {
-        const study_failure failure = system_failure("", outcome.error_number);
-        return environment_trouble(record, retold(failure, outcome.message));
+        // The message is the system's text already.
+        return environment_trouble(
+            record, study_failure(system_cause(outcome.error_number), outcome.message,
+                                  app::kExitBadInput, outcome.error_number));
     }
     if (outcome.ok && options.plots) return draw_record_figure(dir, options, temporary, record);
     return std::nullopt;

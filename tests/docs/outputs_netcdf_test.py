@@ -16,14 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-
-def block(doc, language, marker):
-    with open(doc, encoding="utf-8") as f:
-        text = f.read()
-    for match in re.finditer(r"```" + language + r"\n(.*?)```", text, re.S):
-        if marker in match.group(1):
-            return match.group(1)
-    sys.exit(f"{doc} has no {language} block with {marker}")
+from doc_blocks import block
 
 
 def fail(message):

@@ -8,19 +8,10 @@ files, read here independently by slicing each line into its columns.
 
 import argparse
 import os
-import re
 import subprocess
-import sys
 import tempfile
 
-
-def snippet(doc):
-    with open(doc, encoding="utf-8") as f:
-        text = f.read()
-    for match in re.finditer(r"```python\n(.*?)```", text, re.S):
-        if "read_fwf" in match.group(1):
-            return match.group(1)
-    sys.exit(f"{doc} has no python block with read_fwf")
+from doc_blocks import block
 
 
 def fields(line, widths):
@@ -46,7 +37,7 @@ def main():
                        stdout=subprocess.DEVNULL)
         os.chdir(folder)
         loaded = {}
-        exec(compile(snippet(args.doc), os.path.basename(args.doc), "exec"), loaded)
+        exec(compile(block(args.doc, "python", "read_fwf"), os.path.basename(args.doc), "exec"), loaded)
 
         with open("Vorlik_CalVer_Stats_Summary.txt") as f:
             lines = f.read().splitlines()

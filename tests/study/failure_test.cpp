@@ -55,18 +55,14 @@ TEST_P(StudyFailure, CarriesItsCauseAndStatus) {
     EXPECT_EQ(c.failure.status(), c.status);
     EXPECT_EQ(c.failure.of_environment(), c.of_environment);
     EXPECT_EQ(std::string(c.failure.what()), c.message);
-    // Told again with what the run made, it stays what it was.
-    const study_failure again = retold(c.failure, "more");
-    EXPECT_EQ(again.cause(), c.cause);
-    EXPECT_EQ(again.status(), c.status);
-    EXPECT_EQ(again.error_number(), c.failure.error_number());
-    EXPECT_EQ(std::string(again.what()), "more");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StudyFailure, ::testing::ValuesIn(failure_cases()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StudyFailure, SystemFailureKeepsTheErrorNumber) {
+    EXPECT_EQ(system_cause(ENOSPC), failure_cause::no_room);
+    EXPECT_EQ(system_cause(EIO), failure_cause::io);
     EXPECT_EQ(system_failure("x", EDQUOT).error_number(), EDQUOT);
     EXPECT_EQ(refused("x").error_number(), 0);
     EXPECT_THROW(throw_system_failure("x", EIO), study_failure);
