@@ -28,11 +28,11 @@ set -euo pipefail
 # authentication, for the one-node cluster that runs examples/study_slurm.sh.
 # xxHash for the hashes the study keeps of each run file, nlohmann/json for its
 # study.json; bindfs (FUSE) for a study folder on a file system that refuses
-# renameat2's flags.
+# renameat2's flags. R with its ncdf4 package for the R snippets of the docs.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev clang-format python3 git
           libcli11-dev libplplot-dev plplot-driver-cairo pkg-config zlib1g-dev python3-pandas
           parallel libnetcdf-dev netcdf-bin python3-netcdf4 python3-xarray python3-matplotlib
-          slurm-wlm munge libxxhash-dev nlohmann-json3-dev bindfs)
+          slurm-wlm munge libxxhash-dev nlohmann-json3-dev bindfs r-base-core r-cran-ncdf4)
 
 root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
 cd -- "$root"
