@@ -75,7 +75,7 @@ inline constexpr int kA4HeightPoints = 595;
 
 // Skill through time: for each statistic shown, the share of the records with
 // a model in use in each year whose median, and whose 5th percentile, is
-// above 0, and how many records have a model in use.
+// above the threshold, and how many records have a model in use.
 struct through_time_content {
     std::string title;
     std::vector<int> years;
@@ -86,6 +86,7 @@ struct through_time_content {
         std::vector<double> p05_share;
     };
     std::vector<statistic_shares> statistics;
+    std::string threshold = "0";  // skill is a value above it
 };
 
 // A map: one statistic of every record with a place, drawn as a cell of a

@@ -29,7 +29,10 @@ std::string description() {
            "a line with markers over the band from the 5th to the 95th percentile.\n"
            "For a study, per first year of a model the median of the records' medians\n"
            "with their 5th to 95th percentile, and a panel with the share of records\n"
-           "whose median VRE and median VCE are above 0 and how many records they are.\n"
+           "whose median VRE and median VCE are above 0 and how many records they are;\n"
+           "where the records' nests differ, year by year over the years of\nDIR/" +
+           kSkillByYearCsv +
+           ", the medians of each record's model in use.\n"
            "With --through-time, skill through time (DIR/" +
            kSkillByYearCsv +
            "); with\n"

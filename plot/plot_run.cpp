@@ -214,6 +214,7 @@ through_time_content read_through_time(const plot_options& options) {
     through_time_content content;
     content.years = table.years;
     content.records = table.records;
+    content.threshold = table.threshold;
     for (int statistic : {app::kVre, app::kVce})
         content.statistics.push_back(shares_of(table, statistic));
     content.title = options.title.empty()
