@@ -192,6 +192,24 @@ TEST_P(StudyByYear, CurvesThroughTheYearsOfTheModelsInUse) {
 INSTANTIATE_TEST_SUITE_P(Layouts, StudyByYear, ::testing::ValuesIn(layouts()),
                          [](const auto& param_info) { return param_info.param.name; });
 
+// Skill through time takes the newer layout too: the region all's counts.
+TEST(StudyByYear, SkillThroughTimeReadsTheNewerLayout) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir.file("pines"));
+    dir.write("pines/study_skill_by_year.csv", skill_csv(layout::with_area));
+    const transcript run = run_command(
+        {CALVER_PLOT_EXE, "--verbose", "--study", "pines", "--through-time", "-o", "tt.svg"},
+        dir.path(), "");
+    ASSERT_EQ(run.status, 0) << describe(run);
+    const auto panels = read_report(run.out);
+    const svg_figure svg = read_svg(dir.read("tt.svg"));
+    std::vector<point> vre;
+    for (int year = kNestsFrom; year <= kLast; ++year)
+        vre.push_back(page_point(svg, panels.at("VRE"), year, record_share(vre_above(year), year)));
+    EXPECT_NE(find_line(svg, vre), nullptr) << "the records with a VRE median above 0";
+    EXPECT_TRUE(has_text(svg, "median above 0"));
+}
+
 TEST(StudyByYear, NeedsTheSkillFile) {
     scratch_dir dir;
     std::filesystem::create_directory(dir.file("pines"));
