@@ -257,14 +257,20 @@ class run_set_writer {
     }
 
     // The pool of replicate groups of one level of skill, drawn when first needed from a stream
-    // of its own.
+    // of its own; every level shifts the same mean skills of the models, so that neighbouring
+    // levels differ by their shift alone.
     const std::vector<std::string>& pool_of_level(int level) {
         std::vector<std::string>& pool = level_pools_[level];
         if (!pool.empty()) return pool;
+        if (place_skills_.empty()) {
+            value_source skill_source(options_.seed ^ 0x9e3779b9u);
+            for (int model = 1; model <= models(); ++model)
+                place_skills_.push_back(model_skill(skill_source, model, models()));
+        }
         value_source source(options_.seed ^ (0x85ebca6bu * static_cast<std::uint32_t>(level + 1)));
         std::vector<double> skills;
         for (int model = 1; model <= models(); ++model)
-            skills.push_back(model_skill(source, model, models()) + level_shift(level));
+            skills.push_back(place_skills_[model - 1] + level_shift(level));
         const int groups = std::min(pool_groups, options_.replicates);
         for (int group = 0; group < groups; ++group) {
             for (int model = 1; model <= models(); ++model) {
@@ -280,6 +286,7 @@ class run_set_writer {
     value_source target_source_;
     std::vector<int> places_;  // the record numbers in the grid's order, with --coords
     std::map<int, std::vector<std::string>> level_pools_;
+    std::vector<double> place_skills_;  // the models' mean skill before a place's shift
     std::vector<double> target_skills_;
     std::vector<std::string> pool_;
 };
