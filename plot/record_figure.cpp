@@ -34,8 +34,10 @@ void statistic_panel(painter& p, const rect& cell, int statistic, const figure_c
     p.open_panel(name, frame, xs, ys);
     p.band(x, low, high, (xs.high - xs.low) / 150.0);
     if (zero) p.horizontal(0.0, xs, kZero, kDashed, kZeroWidth);
-    // Year by year a marker on every year would hide the line.
-    p.polyline(x, middle, kLine, kSolid, content.year_by_year ? nullptr : &kMarker);
+    // Year by year a marker on every year would hide the line; a single year
+    // still needs one to be seen.
+    const bool markers = !content.year_by_year || x.size() == 1;
+    p.polyline(x, middle, kLine, kSolid, markers ? &kMarker : nullptr);
     if (std::none_of(all.begin(), all.end(), [](double v) { return std::isfinite(v); })) {
         // An empty frame would look like a drawing failure.
         p.stream().col0(kInk);

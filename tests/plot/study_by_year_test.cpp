@@ -245,5 +245,24 @@ TEST(StudyByYear, ValuesHaveARowPerPointDrawn) {
     EXPECT_EQ(table.rows.front(), (std::vector<std::string>{"CRSQ", "median", "1650", "0.24"}));
 }
 
+// By first year, the rows carry the first year of the models.
+TEST(StudyByFirstYear, ValuesHaveARowPerPointDrawn) {
+    std::istringstream summary(study_csv(nests::shared));
+    const plot::values_table table =
+        plot::values_of(plot::study_by_first_year(plot::read_study_csv(summary, "summary")));
+    EXPECT_EQ(table.columns, (std::vector<std::string>{"panel", "series", "first_year", "value"}));
+    // Six statistics of three series at three first years (record 5's NaN
+    // medians are left out of each), two shares and the records.
+    EXPECT_EQ(table.rows.size(), 6u * 3u * 3u + 2u * 3u + 3u);
+    for (const std::vector<std::string>& row :
+         std::vector<std::vector<std::string>>{{"VRE", "median", "1700", "0.15"},
+                                               {"VCE", "p95", "1750", "0.3"},
+                                               {"SHARE", "VRE", "1700", "60.0000"},
+                                               {"SHARE", "VCE", "1650", "40.0000"},
+                                               {"COUNT", "records", "1750", "5"}})
+        EXPECT_NE(std::find(table.rows.begin(), table.rows.end(), row), table.rows.end())
+            << row[0] << " " << row[1] << " " << row[2];
+}
+
 }  // namespace
 }  // namespace calver::testing
