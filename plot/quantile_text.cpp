@@ -14,7 +14,7 @@ std::optional<int> quantile_named(std::string_view text) {
     if (!digits_only || std::count(text.begin(), text.end(), '.') > 1 ||
         text.find_first_of("0123456789") == std::string_view::npos)
         return std::nullopt;
-    // The whole part without its leading zeros, the fraction without its
+    // The digits before the point without leading zeros, those after it without
     // trailing ones: every spelling of a number comes out the same.
     std::string_view whole = text.substr(0, point);
     std::string_view fraction =

@@ -79,9 +79,9 @@ std::vector<record_nests> nests_of(const study_table& table) {
 }  // namespace
 
 bool records_share_nests(const study_table& table) {
-    const std::map<int, record_models> records = models_by_record(table);
-    for (const auto& [number, r] : records)
-        if (r.first_years != records.begin()->second.first_years) return false;
+    const std::vector<record_nests> nests = nests_of(table);
+    for (const record_nests& n : nests)
+        if (n.first_years != nests.front().first_years) return false;
     return true;
 }
 
