@@ -210,6 +210,30 @@ TEST(StudyByYear, SkillThroughTimeReadsTheNewerLayout) {
     EXPECT_TRUE(has_text(svg, "median above 0"));
 }
 
+// A threshold other than 0 is named wherever skill is counted.
+TEST(StudyByYear, NamesTheThresholdOfTheSkillFile) {
+    std::string csv = skill_csv(layout::with_area);
+    for (std::size_t at = csv.find(",0,cell_area,"); at != std::string::npos;
+         at = csv.find(",0,cell_area,", at))
+        csv.replace(at, 13, ",0.2,cell_area,");
+    scratch_dir dir;
+    std::filesystem::create_directory(dir.file("pines"));
+    dir.write("pines/study_summary.csv", study_csv(nests::varying));
+    dir.write("pines/study_skill_by_year.csv", csv);
+    for (const auto& [args, texts] :
+         std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+             {{}, {"median VRE above 0.2", "median VCE above 0.2", "Area above 0.2 (%)"}},
+             {{"--through-time"}, {"median above 0.2"}}}) {
+        std::vector<std::string> argv = {CALVER_PLOT_EXE, "--study", "pines", "-o", "fig.svg"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const transcript run = run_command(argv, dir.path(), "");
+        ASSERT_EQ(run.status, 0) << describe(run);
+        const svg_figure svg = read_svg(dir.read("fig.svg"));
+        for (const std::string& text : texts)
+            EXPECT_TRUE(has_text(svg, text)) << text;
+    }
+}
+
 TEST(StudyByYear, NeedsTheSkillFile) {
     scratch_dir dir;
     std::filesystem::create_directory(dir.file("pines"));
