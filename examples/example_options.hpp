@@ -41,8 +41,12 @@ inline constexpr std::string_view example_usage =
     "                           (default middle)\n"
     "  --seed S                 seed of the pseudo-random values (default 20240611)\n"
     "  --list NAME              name of the list file (default calver_runs.txt)\n"
-    "  --coords NAME            also write NAME, the records' places on a regular 0.5-degree\n"
-    "                           grid, as lines 'record lon lat' for calver_study --coords\n";
+    "  --coords NAME            also write NAME, the records' places on a regular 2.5-degree\n"
+    "                           grid over the North Atlantic and Europe (25 across, row by\n"
+    "                           row from 25W 65N; --records 300 fills 25W-35E, 37.5-65N),\n"
+    "                           as lines 'record lon lat' for calver_study --coords; the\n"
+    "                           records other than the target then have skill and nests\n"
+    "                           that change smoothly with the place\n";
 
 inline std::uint64_t parse_unsigned(std::string_view option, std::string_view text,
                                     std::uint64_t low, std::uint64_t high) {

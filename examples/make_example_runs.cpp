@@ -7,7 +7,9 @@
 // its summary depends only on the seed, the models and the replicates: a benchmark set of any size
 // summarises to the same numbers as the small example. The other records are copies of a pool of
 // replicate groups with the record and replicate numbers written in, so that gigabytes are written
-// at the speed of the disk.
+// at the speed of the disk. With --coords the other records stand on a grid instead, and copy
+// the pool of their place's level of skill with the first years of their nests written in, so
+// that both change smoothly from place to place.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -15,12 +17,14 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "example_options.hpp"
+#include "example_places.hpp"
 #include "example_values.hpp"
 #include "run_file_lines.hpp"
 
@@ -146,14 +150,24 @@ class line_file {
     std::string buffer_;
 };
 
+// The records' places: by record number, the index of each on the grid.
+std::vector<int> sorted_records(std::vector<int> records) {
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
 class run_set_writer {
   public:
-    explicit run_set_writer(const example_options& options)
+    run_set_writer(const example_options& options, const std::vector<int>& records)
         : options_(options), target_source_(options.seed) {
         for (int model = 1; model <= options.models; ++model) {
             target_skills_.push_back(model_skill(target_source_, model, options.models));
         }
-        fill_pool();
+        if (options.coords_name.empty()) {
+            fill_pool();
+        } else {
+            places_ = sorted_records(records);
+        }
     }
 
     void write_run_file(int file, const std::vector<int>& records) {
@@ -163,6 +177,8 @@ class run_set_writer {
         for (const int record : records) {
             if (record == options_.target_record) {
                 write_target_block(out, range);
+            } else if (!places_.empty()) {
+                write_place_block(out, record, file);
             } else {
                 write_pool_block(out, record, range);
             }
@@ -217,8 +233,60 @@ class run_set_writer {
         }
     }
 
+    // A record on the grid: copies from the pool of its place's skill, with its nests moved.
+    void write_place_block(line_file& out, int record, int file) {
+        const auto at = std::lower_bound(places_.begin(), places_.end(), record);
+        const place where = place_of(static_cast<int>(at - places_.begin()));
+        const std::vector<std::string>& pool = pool_of_level(skill_level(where));
+        const int earlier = nest_years_earlier(where);
+        const replicate_range range = replicates_of_file(file, options_.files, options_.replicates);
+        const std::size_t groups = pool.size() / static_cast<std::size_t>(models());
+        for (int replicate = range.first; replicate < range.first + range.count; ++replicate) {
+            const std::size_t group =
+                (static_cast<std::size_t>(replicate) + static_cast<std::size_t>(record) * 37) %
+                groups;
+            for (int model = 0; model < models(); ++model) {
+                char* line = out.append(pool[group * static_cast<std::size_t>(models()) +
+                                             static_cast<std::size_t>(model)]);
+                put_right_aligned(line + record_column - 1, record_width, record);
+                put_right_aligned(line + replicate_column - 1, replicate_width, replicate);
+                put_right_aligned(line + first_year_column - 1, first_year_width,
+                                  first_year_of(model + 1, models()) - earlier);
+            }
+        }
+    }
+
+    // The pool of replicate groups of one level of skill, drawn when first needed from a stream
+    // of its own; every level shifts the same mean skills of the models, so that neighbouring
+    // levels differ by their shift alone.
+    const std::vector<std::string>& pool_of_level(int level) {
+        std::vector<std::string>& pool = level_pools_[level];
+        if (!pool.empty()) return pool;
+        if (place_skills_.empty()) {
+            value_source skill_source(options_.seed ^ 0x9e3779b9u);
+            for (int model = 1; model <= models(); ++model)
+                place_skills_.push_back(model_skill(skill_source, model, models()));
+        }
+        value_source source(options_.seed ^ (0x85ebca6bu * static_cast<std::uint32_t>(level + 1)));
+        std::vector<double> skills;
+        for (int model = 1; model <= models(); ++model)
+            skills.push_back(place_skills_[model - 1] + level_shift(level));
+        const int groups = std::min(pool_groups, options_.replicates);
+        for (int group = 0; group < groups; ++group) {
+            for (int model = 1; model <= models(); ++model) {
+                pool.push_back(format_run_line(
+                    0, draw_run_line(source, group + 1, model, first_year_of(model, models()),
+                                     predictors_of(model, models()), skills[model - 1])));
+            }
+        }
+        return pool;
+    }
+
     const example_options& options_;
     value_source target_source_;
+    std::vector<int> places_;  // the record numbers in the grid's order, with --coords
+    std::map<int, std::vector<std::string>> level_pools_;
+    std::vector<double> place_skills_;  // the models' mean skill before a place's shift
     std::vector<double> target_skills_;
     std::vector<std::string> pool_;
 };
@@ -230,21 +298,15 @@ void write_list_file(const example_options& options) {
     list.close();
 }
 
-// The records' places: a regular grid of 0.5 degrees, as square as their
-// number allows, west to east and north to south in record order, over the
-// American Southwest where many tree-ring reconstructions lie.
-void write_coordinates_file(const example_options& options, std::vector<int> records) {
-    std::sort(records.begin(), records.end());
-    int columns = 1;
-    while (columns * columns < static_cast<int>(records.size()))
-        ++columns;
+// The records' places on the grid, in the order of their numbers.
+void write_coordinates_file(const example_options& options, const std::vector<int>& records) {
+    const std::vector<int> sorted = sorted_records(records);
     line_file grid(std::filesystem::path(options.folder) / options.coords_name);
     grid.append("record lon lat");
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const int column = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const place where = place_of(static_cast<int>(i));
         char text[64];
-        std::snprintf(text, sizeof text, "%d %.1f %.1f", records[i], -112.0 + 0.5 * column,
-                      37.0 - 0.5 * row);
+        std::snprintf(text, sizeof text, "%d %.1f %.1f", sorted[i], where.lon, where.lat);
         grid.append(text);
     }
     grid.close();
@@ -257,9 +319,13 @@ void make_example_runs(example_options options) {
             throw std::invalid_argument("--list names one of the run files");
         }
     }
+    if (!options.coords_name.empty() && options.records > places_on_grid) {
+        throw std::invalid_argument("--coords places at most " + std::to_string(places_on_grid) +
+                                    " records, down to the south pole");
+    }
     std::filesystem::create_directories(options.folder);
     const std::vector<int> records = record_order(options);
-    run_set_writer writer(options);
+    run_set_writer writer(options, records);
     for (int file = 0; file < options.files; ++file)
         writer.write_run_file(file, records);
     write_list_file(options);

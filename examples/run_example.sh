@@ -32,8 +32,10 @@ cmake --build --preset example --target calver_summary calver_study calver_plot 
 
 rm -rf -- "$run_dir"
 mkdir -p -- "$run_dir"
+# 300 records on a 2.5-degree grid over the North Atlantic and Europe (about 1.5 GB of run
+# files): record 2 as always, the others with skill and nests that change from place to place.
 "$build_dir/examples/make_example_runs" "$run_dir" --list "$list_name" --target-record "$record" \
-    --coords grid.txt
+    --records 300 --coords grid.txt
 
 # The program writes its tables into the current directory. The answers are the list file, the
 # record and an empty line for the pause at the end; answers from a pipe are not echoed, so each
@@ -68,7 +70,7 @@ figure="record_$record.png"
 echo
 echo "== Figure of record $record: $run_dir/$figure =="
 
-# The whole study: every record of the example, placed on a small grid (grid.txt), into study/.
+# The whole study: every record of the example, placed on its grid (grid.txt), into study/.
 grid="grid.txt"
 echo
 echo "== calver_study over every record, with the coordinates in $grid =="
@@ -80,7 +82,11 @@ if [[ -f study/study.nc ]]; then
     echo "  CF-1.8 netCDF:        study/study.nc"
 fi
 
-# The VCE median of each record's latest model on the example's grid.
+# The study figure, year by year as the records' nests differ, and the VCE median of each
+# record's latest model on the example's grid.
+"$build_dir/plot/calver_plot" --study study -o study.png >/dev/null
+echo
+echo "== Study figure: $run_dir/study.png =="
 "$build_dir/plot/calver_plot" --study study --map VCE -o study_map.png >/dev/null
 echo
 echo "== Map of the study: $run_dir/study_map.png =="

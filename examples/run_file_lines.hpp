@@ -25,6 +25,7 @@ inline constexpr int first_instrumental_year = 1931;
 // Column ranges (1-based) that the generator fills in again for every copy of a line.
 inline constexpr std::size_t record_column = 1, record_width = 6;
 inline constexpr std::size_t replicate_column = 16, replicate_width = 7;
+inline constexpr std::size_t first_year_column = 32, first_year_width = 6;
 
 // Everything on one line that is not the record number.
 struct run_line {

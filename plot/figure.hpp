@@ -2,7 +2,10 @@
 // Drawing a figure with PLplot: six panels, one per statistic, each with the
 // middle value of every model as a line with markers over the band from the
 // 5th to the 95th percentile, and for a study a further panel with the share
-// of records whose VRE and VCE are above 0.
+// of records (or of the study's area) whose VRE and VCE are above the skill
+// threshold. A study whose records share their nests is drawn per first year
+// of a model; one whose nests vary from place to place year by year, with x
+// the year.
 //
 // For every panel one line goes to `report`:
 //   panel NAME window X0 X1 Y0 Y1 viewport VX0 VX1 VY0 VY1
@@ -10,11 +13,10 @@
 // percent); X0 X1 Y0 Y1 are the axis ranges (years, then values with three
 // decimals); VX0 VX1 VY0 VY1 the panel's frame on the page in normalised
 // device coordinates (0 to 1 from the left and from the bottom, four
-// decimals). A value v of a model with first year x lands at the page point
+// decimals). A value v of a model with first year (or of the year) x lands at the page point
 //   (VX0 + (x - X0) / (X1 - X0) * (VX1 - VX0),  VY0 + (v - Y0) / (Y1 - Y0) * (VY1 - VY0)).
 
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +42,22 @@ struct share_series {
 struct figure_content {
     std::string title;
     model_series models;
-    std::optional<share_series> shares;  // a study's
-    std::string median_label;            // the legend's text for the line
-    std::string band_label;              // and for the band
+    std::string median_label;  // the legend's text for the line
+    std::string band_label;    // and for the band
+    // A study's values year by year (the records' models in use), drawn as
+    // lines without markers against the year; otherwise per model against
+    // its first year.
+    bool year_by_year = false;
+};
+
+// A study: the six statistics' panels over the records' medians, per first
+// year of a model or year by year, and a panel of the share with skill.
+struct study_content {
+    figure_content panels;        // the title and legend too
+    share_series shares;          // per x of the panels
+    std::string threshold = "0";  // skill is a median above it
+    bool area_weighted = false;   // shares of the study's area, not of its records
+    int records = 0;              // the study's records
 };
 
 struct figure_page {
@@ -60,7 +75,7 @@ inline constexpr int kA4HeightPoints = 595;
 
 // Skill through time: for each statistic shown, the share of the records with
 // a model in use in each year whose median, and whose 5th percentile, is
-// above 0, and how many records have a model in use.
+// above the threshold, and how many records have a model in use.
 struct through_time_content {
     std::string title;
     std::vector<int> years;
@@ -71,6 +86,7 @@ struct through_time_content {
         std::vector<double> p05_share;
     };
     std::vector<statistic_shares> statistics;
+    std::string threshold = "0";  // skill is a value above it
 };
 
 // A map: one statistic of every record with a place, drawn as a cell of a
@@ -97,6 +113,11 @@ int default_height(bool study);
 // Draws the figure into page.file. PLplot ends the program on a failure of
 // its own; output_file::remove_pending() is called before it does.
 void draw_figure(const figure_page& page, const figure_content& content, std::ostream& report);
+
+// Draws a study's figure into page.file: the six panels, then the share
+// with skill (SHARE) and its records (COUNT), under them or, in a PDF, on a
+// page of their own.
+void draw_study_figure(const figure_page& page, const study_content& content, std::ostream& report);
 
 // Draws a map into page.file, reported as MAP (the window in degrees of
 // longitude and latitude, four decimals) and COLORBAR (0 to 1 across, the

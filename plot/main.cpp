@@ -29,7 +29,10 @@ std::string description() {
            "a line with markers over the band from the 5th to the 95th percentile.\n"
            "For a study, per first year of a model the median of the records' medians\n"
            "with their 5th to 95th percentile, and a panel with the share of records\n"
-           "whose median VRE and median VCE are above 0 and how many records they are.\n"
+           "whose median VRE and median VCE are above 0 and how many records they are;\n"
+           "where the records' nests differ, year by year over the years of\nDIR/" +
+           kSkillByYearCsv +
+           ", the medians of each record's model in use.\n"
            "With --through-time, skill through time (DIR/" +
            kSkillByYearCsv +
            "); with\n"
@@ -99,9 +102,10 @@ int main(int argc, char** argv) {
         ->option_text("Y")
         ->needs(map_option)
         ->excludes(model_option);
-    cli.add_option("--quantile", options.quantile, "with --map: 0.05, 0.5 (the default) or 0.95")
+    cli.add_option(
+           "--quantile", options.quantile,
+           "with --map: 0.05, 0.5 (the default) or 0.95, in any decimal spelling such as 0.050")
         ->option_text("Q")
-        ->check(CLI::IsMember({"0.05", "0.5", "0.95"}))
         ->needs(map_option);
     cli.add_option("-o,--output", options.output, "the figure, .png, .svg or .pdf")
         ->required()
@@ -109,7 +113,7 @@ int main(int argc, char** argv) {
     cli.add_option("--title", options.title,
                    "the figure's title (default: \"Record R\" for a summary in a " +
                        std::string(calver::study::kRecordPrefix) +
-                       "R folder, else the file's name; \"Study DIR: N records\" for a study)")
+                       "R folder, else the file's name; \"DIR: skill of N records\" for a study)")
         ->option_text("TEXT");
     cli.add_option("--width", options.width,
                    "the page's width: pixels for a PNG (300 to 20000); for SVG and PDF points "

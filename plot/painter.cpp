@@ -237,7 +237,9 @@ void painter::close_panel(const std::string& title, const std::string& y_name, c
             wide = std::max(wide, text_width(std::string(name), layout_.text));
     }
     size_text(std::min(kPanelTitleScale, wide > 0 ? room / wide : kPanelTitleScale));
-    pls_.mtex("t", 0.8, 0.5, 0.5, escaped(title).c_str());
+    // High enough that a title reaching over the margins clears the top
+    // tick labels beside the frame, which stand half a line above it.
+    pls_.mtex("t", kPanelTitleLift, 0.5, 0.5, escaped(title).c_str());
 }
 
 void painter::band(const std::vector<double>& x, const std::vector<double>& low,

@@ -16,8 +16,10 @@
 #include "plot/figure.hpp"
 #include "plot/output_file.hpp"
 #include "plot/page_size.hpp"
+#include "plot/quantile_text.hpp"
 #include "plot/skill_csv.hpp"
 #include "plot/study_aggregate.hpp"
+#include "plot/study_content.hpp"
 #include "plot/study_csv.hpp"
 #include "plot/study_map.hpp"
 #include "plot/summary_file.hpp"
@@ -50,7 +52,7 @@ figure_kind kind_of(const plot_options& options) {
     return options.study_folder.empty() ? figure_kind::summary : figure_kind::study;
 }
 
-using figure_input = std::variant<figure_content, through_time_content, map_content>;
+using figure_input = std::variant<figure_content, study_content, through_time_content, map_content>;
 
 extern "C" void on_stop_signal(int number) {
     output_file::remove_pending();
@@ -171,20 +173,23 @@ figure_content read_summary_figure(const plot_options& options) {
     return content;
 }
 
-figure_content read_study_figure(const plot_options& options) {
+// Records that share their nests are drawn per first year of a model; where
+// the nests vary from place to place, year by year.
+study_content read_study_figure(const plot_options& options) {
     const study_table table = read_study_csv(study_file(options, study::kSummaryCsv));
     show_notes(table.notes);
-    study_figure figure = aggregate_study(table);
-    figure_content content;
-    content.models = std::move(figure.models);
-    content.shares =
-        share_series{figure.vre_above_zero, figure.vce_above_zero, figure.record_counts};
-    content.title = options.title.empty() ? "Study " + folder_name(options.study_folder) + ": " +
-                                                std::to_string(figure.records) +
-                                                (figure.records == 1 ? " record" : " records")
-                                          : options.title;
-    content.median_label = "median of the records' medians";
-    content.band_label = "5th–95th percentile of the records' medians";
+    study_content content =
+        records_share_nests(table)
+            ? study_by_first_year(table)
+            : study_year_by_year(table,
+                                 read_skill_csv(study_file(options, study::kSkillByYearCsv)));
+    const int records = content.records;
+    content.panels.title = options.title.empty()
+                               ? folder_name(options.study_folder) + ": skill of " +
+                                     std::to_string(records) +
+                                     (records == 1 ? " record" : " records") +
+                                     (content.panels.year_by_year ? ", year by year" : "")
+                               : options.title;
     return content;
 }
 
@@ -209,10 +214,11 @@ through_time_content read_through_time(const plot_options& options) {
     through_time_content content;
     content.years = table.years;
     content.records = table.records;
+    content.threshold = table.threshold;
     for (int statistic : {app::kVre, app::kVce})
         content.statistics.push_back(shares_of(table, statistic));
     content.title = options.title.empty()
-                        ? "Skill through time: study " + folder_name(options.study_folder)
+                        ? folder_name(options.study_folder) + ": skill through time"
                         : options.title;
     return content;
 }
@@ -226,7 +232,12 @@ map_request map_request_for(const plot_options& options) {
         throw usage("--map wants one of " + statistic_names_listed() + ", not " +
                     options.map_statistic);
     }
-    request.quantile = options.quantile == "0.05" ? 0 : options.quantile == "0.95" ? 2 : 1;
+    const std::optional<int> quantile = quantile_named(options.quantile);
+    if (!quantile) {
+        throw usage("--quantile wants 0.05, 0.5 or 0.95 (as 0.050 or .5 too), not " +
+                    options.quantile);
+    }
+    request.quantile = *quantile;
     if (options.map_position > 0) {
         request.model = map_model::position;
         request.position = options.map_position;
@@ -292,6 +303,9 @@ figure_input read_input(const plot_options& options, figure_kind kind) {
 
 void draw_input(const figure_page& page, const figure_content& content, std::ostream& report) {
     draw_figure(page, content, report);
+}
+void draw_input(const figure_page& page, const study_content& content, std::ostream& report) {
+    draw_study_figure(page, content, report);
 }
 void draw_input(const figure_page& page, const through_time_content& content,
                 std::ostream& report) {

@@ -34,7 +34,10 @@ void statistic_panel(painter& p, const rect& cell, int statistic, const figure_c
     p.open_panel(name, frame, xs, ys);
     p.band(x, low, high, (xs.high - xs.low) / 150.0);
     if (zero) p.horizontal(0.0, xs, kZero, kDashed, kZeroWidth);
-    p.polyline(x, middle, kLine, kSolid, &kMarker);
+    // Year by year a marker on every year would hide the line; a single year
+    // still needs one to be seen.
+    const bool markers = !content.year_by_year || x.size() == 1;
+    p.polyline(x, middle, kLine, kSolid, markers ? &kMarker : nullptr);
     if (std::none_of(all.begin(), all.end(), [](double v) { return std::isfinite(v); })) {
         // An empty frame would look like a drawing failure.
         p.stream().col0(kInk);
@@ -45,14 +48,15 @@ void statistic_panel(painter& p, const rect& cell, int statistic, const figure_c
     // The statistic's full name once, over the panel; its abbreviation on the
     // value axis.
     p.close_panel(std::string(app::kStatisticLongNames[static_cast<std::size_t>(statistic)]), name,
-                  xs, ys, kYearAxisName, true);
+                  xs, ys, content.year_by_year ? "Year" : kYearAxisName, true);
 }
 
 }  // namespace
 
 void record_head(painter& p, const figure_content& content) {
     p.start_page(content.title);
-    p.head_legend({{legend_kind::line, kLine, &kMarker, content.median_label},
+    p.head_legend({{legend_kind::line, kLine, content.year_by_year ? nullptr : &kMarker,
+                    content.median_label},
                    {legend_kind::band, kBand, nullptr, content.band_label},
                    {legend_kind::dashed, kZero, nullptr, "0, the skill threshold of RE and CE"}});
 }
@@ -64,10 +68,6 @@ void statistic_panels(painter& p, const rect& area, const figure_content& conten
 }
 
 void draw_figure(const figure_page& page, const figure_content& content, std::ostream& report) {
-    if (content.shares.has_value()) {
-        draw_study_figure(page, content, report);
-        return;
-    }
     painter p(page, false, report);
     record_head(p, content);
     statistic_panels(p, p.body(), content);

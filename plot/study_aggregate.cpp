@@ -1,12 +1,15 @@
 #include "plot/study_aggregate.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/percentiles.hpp"
 #include "numeric/sorting.hpp"
+#include "study/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
@@ -35,7 +38,81 @@ double share_above_zero(const std::map<int, const study_row*>& rows) {
     return static_cast<double>(above) / static_cast<double>(rows.size());
 }
 
+// One record's models by position: the first year of each, and its medians
+// (NaN where the file has no row of the statistic).
+struct record_models {
+    std::map<int, int> first_years;
+    std::map<int, std::array<float, app::kStatistics>> medians;
+};
+
+std::map<int, record_models> models_by_record(const study_table& table) {
+    std::map<int, record_models> records;
+    for (const study_row& row : table.rows) {
+        record_models& r = records[row.record];
+        r.first_years[row.model] = row.first_year;
+        auto [entry, fresh] = r.medians.try_emplace(row.model);
+        if (fresh) entry->second.fill(kNaN);
+        entry->second[static_cast<std::size_t>(row.statistic)] = row.median;
+    }
+    return records;
+}
+
+// A record's models flattened in the order of their positions.
+struct record_nests {
+    std::vector<std::optional<std::int32_t>> first_years;
+    std::vector<std::array<float, app::kStatistics>> medians;
+};
+
+std::vector<record_nests> nests_of(const study_table& table) {
+    std::vector<record_nests> nests;
+    for (const auto& [number, r] : models_by_record(table)) {
+        record_nests n;
+        for (const auto& [model, year] : r.first_years) {
+            n.first_years.emplace_back(year);
+            n.medians.push_back(r.medians.at(model));
+        }
+        nests.push_back(std::move(n));
+    }
+    return nests;
+}
+
 }  // namespace
+
+bool records_share_nests(const study_table& table) {
+    const std::vector<record_nests> nests = nests_of(table);
+    for (const record_nests& n : nests)
+        if (n.first_years != nests.front().first_years) return false;
+    return true;
+}
+
+study_years aggregate_by_year(const study_table& table, const std::vector<int>& years) {
+    const std::vector<record_nests> nests = nests_of(table);
+    study_years result;
+    result.years = years;
+    result.study_records = static_cast<int>(nests.size());
+    std::array<std::vector<float>, app::kStatistics> medians;
+    for (int year : years) {
+        int records = 0;
+        for (auto& m : medians)
+            m.clear();
+        for (const record_nests& n : nests) {
+            const int in_use = study::model_in_use(n.first_years, year);
+            if (in_use < 0) continue;
+            ++records;
+            const auto& values = n.medians[static_cast<std::size_t>(in_use)];
+            for (std::size_t s = 0; s < app::kStatistics; ++s)
+                if (!std::isnan(values[s])) medians[s].push_back(values[s]);
+        }
+        result.records.push_back(records);
+        for (std::size_t s = 0; s < app::kStatistics; ++s) {
+            const app::percentiles p = reduce(medians[s]);
+            result.statistics[s].median.push_back(p.median);
+            result.statistics[s].p05.push_back(p.p05);
+            result.statistics[s].p95.push_back(p.p95);
+        }
+    }
+    return result;
+}
 
 study_figure aggregate_study(const study_table& table) {
     std::map<int, year_rows> years;

@@ -8,6 +8,7 @@
 // (the earliest nests missing) would otherwise have their models drawn at
 // another record's years.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,24 @@ struct study_figure {
 // same first year, the later one (the one a nested reconstruction uses) is
 // taken.
 study_figure aggregate_study(const study_table& table);
+
+// Whether every record has the same first years of its models, in the
+// models' order: then the groups by first year are the study's nests, and the
+// figure by first year shows them. Otherwise (gridded data whose nests vary
+// from place to place) there are as many groups as first years and the study
+// is drawn year by year.
+bool records_share_nests(const study_table& table);
+
+// Year by year: per year and statistic, the median and the 5th and 95th
+// percentile (the rule above) over the records with a model in use that year
+// (study::model_in_use over the first years of each record's models) of the
+// median of that model; NaN for a year without one. `records` counts them.
+struct study_years {
+    std::vector<int> years;
+    std::array<statistic_series, app::kStatistics> statistics;
+    std::vector<int> records;
+    int study_records = 0;  // distinct record numbers
+};
+study_years aggregate_by_year(const study_table& table, const std::vector<int>& years);
 
 }  // namespace calver::plot

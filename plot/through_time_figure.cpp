@@ -1,6 +1,6 @@
 // Skill through time: per statistic, year by year, the share of the records
-// with a model in use whose median, and whose 5th percentile, is above 0, and
-// how many records have a model in use.
+// with a model in use whose median, and whose 5th percentile, is above the skill threshold (0 by
+// default), and how many records have a model in use.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -11,11 +11,11 @@
 namespace calver::plot {
 namespace {
 
-void through_time_legend(painter& p) {
+void through_time_legend(painter& p, const std::string& threshold) {
     p.head_legend(
-        {{legend_kind::line, kLine, nullptr, "median above 0"},
+        {{legend_kind::line, kLine, nullptr, "median above " + threshold},
          {legend_kind::line, kSecond, nullptr,
-          "5th percentile above 0 (skill in 95 % of the replicates)"},
+          "5th percentile above " + threshold + " (skill in 95 % of the replicates)"},
          {legend_kind::line, kCount, nullptr, "records with a model in use (right axis)"}});
 }
 
@@ -54,7 +54,7 @@ void draw_through_time(const figure_page& page, const through_time_content& cont
                        std::ostream& report) {
     painter p(page, false, report);
     p.start_page(content.title);
-    through_time_legend(p);
+    through_time_legend(p, content.threshold);
     const std::vector<rect> rows = grid(p.body(), static_cast<int>(content.statistics.size()), 1);
     for (std::size_t s = 0; s < content.statistics.size(); ++s)
         through_time_panel(p, rows[s], content, s);

@@ -73,6 +73,8 @@ inline constexpr double kCountAxisRoom = 5.0;
 // Sizes relative to the base character height.
 inline constexpr double kTitleScale = 1.35;
 inline constexpr double kPanelTitleScale = 1.1;
+// A panel title's distance above its frame, in its own character heights.
+inline constexpr double kPanelTitleLift = 1.25;
 inline constexpr double kTickScale = 0.92;
 
 // Line widths in base character heights.

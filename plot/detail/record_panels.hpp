@@ -15,9 +15,4 @@ void record_head(painter& p, const figure_content& content);
 // The six statistics' panels in two rows of three over `area`.
 void statistic_panels(painter& p, const rect& area, const figure_content& content);
 
-// A study's figure: the six panels, then the share of records with skill,
-// under them or on a page of its own.
-void draw_study_figure(const figure_page& page, const figure_content& content,
-                       std::ostream& report);
-
 }  // namespace calver::plot

@@ -1,8 +1,8 @@
-// The figure of a study from a study_summary.csv written here for five records
-// whose medians are known: by first year of the models, the median over
-// records of the records' medians, the band of their 5th to 95th percentile,
-// the share of records with a median VRE and VCE above 0, and the number of
-// records.
+// The figure of a study whose records share their nests, from a
+// study_summary.csv written here for five records whose medians are known: by
+// first year of the models, the median over records of the records' medians,
+// the band of their 5th to 95th percentile, the share of records with a median
+// VRE and VCE above 0, and the number of records.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "figure_files.hpp"
+#include "study_fixture.hpp"
 #include "support/expected_text.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
@@ -22,29 +23,11 @@
 namespace calver::testing {
 namespace {
 
-constexpr int kRecords = 5;
-constexpr int kPositions = 3;
-constexpr std::array<int, kPositions> kYears = {1650, 1700, 1750};
-constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // no row
-
-// The records' medians of VRE and VCE per model position; record 5 has no
-// third model, and its first VCE median is NaN.
-constexpr std::array<std::array<double, kRecords>, kPositions> kVre = {{
-    {0.100, 0.300, -0.200, 0.500, 0.400},
-    {0.250, -0.050, -0.100, 0.150, 0.350},
-    {0.400, 0.600, 0.000, 0.200, kNone},
-}};
-constexpr std::array<std::array<double, kRecords>, kPositions> kVce = {{
-    {-0.100, 0.200, -0.300, 0.400, kNone},  // record 5's is written NaN
-    {0.100, 0.200, 0.300, 0.050, 0.150},
-    {0.100, -0.200, -0.100, 0.300, kNone},
-}};
-
-// The figure groups by first year: record 3's second model (1701) stands
-// alone, the other records' second models (1700) together.
-constexpr int kYearsDrawn = 4;
-constexpr std::array<int, kYearsDrawn> kDrawnYears = {1650, 1700, 1701, 1750};
-constexpr std::array<int, kYearsDrawn> kRecordCounts = {5, 4, 1, 4};
+// Every record has the nests 1650, 1700 and 1750: the figure groups by first
+// year. Record 5's third model has NaN medians.
+constexpr int kYearsDrawn = 3;
+constexpr std::array<int, kYearsDrawn> kDrawnYears = {1650, 1700, 1750};
+constexpr std::array<int, kYearsDrawn> kRecordCounts = {5, 5, 5};
 
 // Sorted and counted from 1: N=5 gives median value 3, 5th percentile value 1
 // (0.05 * 5 - 0.5 truncates to 0, raised to 1) and 95th value 5; N=4 gives the
@@ -53,58 +36,24 @@ struct expected_point {
     double median, p05, p95;
 };
 constexpr std::array<expected_point, kYearsDrawn> kVreExpected = {{
-    {0.300, -0.200, 0.500},    // -0.2 0.1 0.3 0.4 0.5
-    {0.200, -0.050, 0.350},    // -0.05 0.15 0.25 0.35
-    {-0.100, -0.100, -0.100},  // -0.1
-    {0.300, 0.000, 0.600},     // 0 0.2 0.4 0.6
+    {0.300, -0.200, 0.500},  // -0.2 0.1 0.3 0.4 0.5
+    {0.150, -0.100, 0.350},  // -0.1 -0.05 0.15 0.25 0.35
+    {0.300, 0.000, 0.600},   // 0 0.2 0.4 0.6; the NaN is left out
 }};
 constexpr std::array<expected_point, kYearsDrawn> kVceExpected = {{
-    {0.050, -0.300, 0.400},  // -0.3 -0.1 0.2 0.4; the NaN is left out
-    {0.125, 0.050, 0.200},   // 0.05 0.1 0.15 0.2
-    {0.300, 0.300, 0.300},   // 0.3
+    {0.050, -0.300, 0.400},  // -0.3 -0.1 0.2 0.4
+    {0.150, 0.050, 0.300},   // 0.05 0.1 0.15 0.2 0.3
     {0.000, -0.200, 0.300},  // -0.2 -0.1 0.1 0.3
 }};
 // Percent of the records with the row whose median is above 0 (a NaN is not).
-constexpr std::array<double, kYearsDrawn> kVreShare = {80.0, 75.0, 0.0, 75.0};
-constexpr std::array<double, kYearsDrawn> kVceShare = {40.0, 100.0, 100.0, 50.0};
-
-std::string value_text(double v) {
-    if (std::isnan(v)) return "NaN";
-    return decimal(std::lround(v * 1000.0));
-}
-
-// Every statistic of every record and model; the four that are not looked at
-// get values of their own. Record 3 gives model 2 another first year, and a
-// quoted field or two keep the reader honest.
-std::string study_csv() {
-    std::string csv = "record,model,first_year,statistic,median,p05,p95\r\n";
-    for (int r = 1; r <= kRecords; ++r) {
-        for (int m = 1; m <= kPositions; ++m) {
-            const auto mi = static_cast<std::size_t>(m - 1);
-            const auto ri = static_cast<std::size_t>(r - 1);
-            if (r == 5 && m == 3) continue;
-            const int year = (r == 3 && m == 2) ? 1701 : kYears[mi];
-            for (std::size_t s = 0; s < kStatistics; ++s) {
-                double median = 0.2 + 0.01 * static_cast<double>(r + m + static_cast<int>(s));
-                if (kStatisticNames[s] == "VRE") median = kVre[mi][ri];
-                if (kStatisticNames[s] == "VCE") median = kVce[mi][ri];
-                const std::string name =
-                    r == 2 ? "\"" + kStatisticNames[s] + "\"" : kStatisticNames[s];
-                csv += std::to_string(r) + "," + std::to_string(m) + "," + std::to_string(year) +
-                       "," + name + "," + value_text(median) + "," +
-                       value_text(std::isnan(median) ? median : median - 0.1) + "," +
-                       value_text(std::isnan(median) ? median : median + 0.1) + "\r\n";
-            }
-        }
-    }
-    return csv;
-}
+constexpr std::array<double, kYearsDrawn> kVreShare = {80.0, 60.0, 60.0};
+constexpr std::array<double, kYearsDrawn> kVceShare = {40.0, 100.0, 40.0};
 
 class StudyFigure : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directory(dir_.file("pines"));
-        dir_.write("pines/study_summary.csv", study_csv());
+        dir_.write("pines/study_summary.csv", study_csv(nests::shared));
     }
     scratch_dir dir_;
 };
@@ -137,8 +86,9 @@ TEST_F(StudyFigure, DrawsTheMediansOfTheRecordsMediansAndTheSharesAboveZero) {
 
     const svg_figure svg = read_svg(dir_.read("study.svg"));
     EXPECT_EQ(svg.height, 1000.0) << "a study's default page";
-    EXPECT_TRUE(std::any_of(svg.texts.begin(), svg.texts.end(),
-                            [](const svg_text& t) { return t.text == "Study pines: 5 records"; }));
+    EXPECT_TRUE(std::any_of(svg.texts.begin(), svg.texts.end(), [](const svg_text& t) {
+        return t.text == "pines: skill of 5 records";
+    }));
 
     struct statistic_case {
         const panel_report& panel;
@@ -169,6 +119,10 @@ TEST_F(StudyFigure, DrawsTheMediansOfTheRecordsMediansAndTheSharesAboveZero) {
     EXPECT_EQ(count.vy1, share.vy1);
     EXPECT_EQ(count.y0, 0.0);
     EXPECT_GE(count.y1, 5.0);
+    for (const char* name : {"First year of the model", "Records above 0 (%)"})
+        EXPECT_TRUE(std::any_of(svg.texts.begin(), svg.texts.end(), [&](const svg_text& t) {
+            return t.text == name;
+        })) << name;
     EXPECT_NE(find_line(svg, records), nullptr) << "the number of records of each year";
     // The count axis runs from 0 to a whole number, labelled as one.
     EXPECT_EQ(count.y1, std::round(count.y1));

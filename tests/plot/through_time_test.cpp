@@ -97,7 +97,7 @@ TEST_F(ThroughTime, DrawsTheSharesWithSkillAndTheRecordsYearByYear) {
         EXPECT_NE(find_line(svg, records), nullptr) << "the records with a model in use";
     }
     for (const char* text :
-         {"Skill through time: study pines", "median above 0",
+         {"pines: skill through time", "median above 0",
           "5th percentile above 0 (skill in 95 % of the replicates)",
           "records with a model in use (right axis)", "verification reduction of error (VRE)",
           "verification coefficient of efficiency (VCE)"})
