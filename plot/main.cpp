@@ -33,13 +33,15 @@ std::string description() {
            "With --through-time, skill through time (DIR/" +
            kSkillByYearCsv +
            "); with\n"
-           "--map STAT, a map of the study's records (a study with coordinates).";
+           "--map STAT, a map of the study's records (a study with coordinates);\n"
+           "with --minus DIR2 as well, the map of the difference of two studies.";
 }
 
 constexpr const char* kFooter =
     "\nExamples:\n"
     "  calver_plot record_12/Vorlik_CalVer_Stats_Summary.txt -o record_12.png\n"
     "  calver_plot --study study -o study.pdf\n"
+    "  calver_plot --study a --minus b --map VCE -o vce_a_minus_b.png --values d.csv\n"
     "\n"
     "The format follows the extension of FIG: .png (1200 x 800 pixels unless\n"
     "--width and --height say otherwise; 1200 x 1000 for a study), .svg (the\n"
@@ -103,6 +105,15 @@ int main(int argc, char** argv) {
         ->option_text("Q")
         ->check(CLI::IsMember({"0.05", "0.5", "0.95"}))
         ->needs(map_option);
+    cli.add_option("--minus", options.minus_folder,
+                   "with --map: the map of --study minus that of the study folder DIR, over the "
+                   "records either holds, on a scale centred on 0")
+        ->option_text("DIR")
+        ->needs(map_option);
+    cli.add_option("--values", options.values_path,
+                   "also write the numbers the figure draws to FILE.csv, one row per point "
+                   "drawn (only with the figure)")
+        ->option_text("FILE.csv");
     cli.add_option("-o,--output", options.output, "the figure, .png, .svg or .pdf")
         ->required()
         ->option_text("FIG REQUIRED");
