@@ -108,24 +108,24 @@ void draw_grid_cells(painter& p, const map_content& content, const map_window& w
     // Each run reaches over its east and north neighbours, which are drawn
     // after it and cover the overlap.
     const double d_lat = polar ? overlap / kRadian : overlap;
-    for (const cell_run& run : runs) {
-        const double s = std::max(-90.0, lat0 + (run.row - 0.5) * w.cell_y);
-        const double n = std::min(90.0, lat0 + (run.row + 0.5) * w.cell_y + d_lat);
-        const double r =
-            polar ? 2.0 * std::tan((90.0 - std::fabs((s + n) / 2.0)) / 2.0 * kRadian) : 1.0;
-        const double d_lon =
-            polar ? std::min(w.cell_x / 2.0, overlap / (std::max(r, 1e-6) * kRadian)) : overlap;
-        const double a = lon0 + (run.first - 0.5) * w.cell_x;
-        const double b = lon0 + (run.last + 0.5) * w.cell_x + d_lon;
-        set_colour(pls, run.colour);
-        if (polar) {
-            fill_area(pls, w, a, b, s, n);
-            continue;
-        }
-        // Copies a turn of the earth to either side fill what lies across
-        // the window's edge.
-        for (double shift : {-360.0, 0.0, 360.0}) {
-            if (a + shift < w.x1 && b + shift > w.x0) fill_area(pls, w, a + shift, b + shift, s, n);
+    // Copies a turn of the earth to either side fill what lies across the
+    // window's edge; drawn after the rest, as they are the neighbours east
+    // of the edge's cells.
+    for (double shift : {0.0, -360.0, 360.0}) {
+        if (polar && shift != 0.0) break;
+        for (const cell_run& run : runs) {
+            const double s = std::max(-90.0, lat0 + (run.row - 0.5) * w.cell_y);
+            const double n = std::min(90.0, lat0 + (run.row + 0.5) * w.cell_y + d_lat);
+            const double r =
+                polar ? 2.0 * std::tan((90.0 - std::fabs((s + n) / 2.0)) / 2.0 * kRadian) : 1.0;
+            const double d_lon =
+                polar ? std::min(w.cell_x / 2.0, overlap / (std::max(r, 1e-6) * kRadian)) : overlap;
+            const double a = lon0 + (run.first - 0.5) * w.cell_x + shift;
+            const double b = lon0 + (run.last + 0.5) * w.cell_x + d_lon + shift;
+            if (polar || (a < w.x1 && b > w.x0)) {
+                set_colour(pls, run.colour);
+                fill_area(pls, w, a, b, s, n);
+            }
         }
     }
 }
