@@ -156,20 +156,33 @@ void draw_coastlines(painter& p, const map_window& w) {
     p.stream().map(form, kMapData, w.west, w.east, w.south, w.north);
 }
 
-// The marks of skill: no larger than half a cell (`cell_units` wide on the
-// page), and none on cells too small to carry one without hiding their
-// colour.
-void mark_skill(painter& p, const map_content& content, const map_window& w, double cell_units) {
+// A grid cell's size on the page at latitude `lat`: its narrower side, in
+// device units. On a polar map the cells narrow towards the pole.
+double cell_units(const map_window& w, double lat, double world_per_unit) {
+    if (w.projection == map_projection::lon_lat)
+        return std::min(w.cell_x, w.cell_y) / world_per_unit;
+    const double radian = 3.14159265358979 / 180.0;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    project(w, 0.0, lat, x0, y0);
+    const double r = std::hypot(x0, y0);
+    project(w, 0.0, lat + w.cell_y / 2.0, x1, y1);
+    const double tall = 2.0 * std::fabs(std::hypot(x1, y1) - r);
+    return std::min(tall, r * w.cell_x * radian) / world_per_unit;
+}
+
+// The marks of skill: no larger than half a cell, and none on cells too
+// small to carry one without hiding their colour.
+void mark_skill(painter& p, const map_content& content, const map_window& w,
+                double world_per_unit) {
     const double t = p.layout().text;
-    const double mark_scale =
-        w.cells ? std::min(kSkillMark.scale, 0.5 * cell_units / t) : kSkillMark.scale;
-    const bool room = !w.cells || cell_units >= 6.0;
-    if (!room) return;
-    p.size_text(mark_scale);
     for (std::size_t i = 0; i < content.places.size(); ++i) {
         if (!(content.places[i].p05 > 0.0f)) continue;
+        const double lat = content.places[i].lat;
+        const double room = w.cells ? cell_units(w, lat, world_per_unit) : 2.0 * t;
+        if (room < 6.0) continue;
+        p.size_text(w.cells ? std::min(kSkillMark.scale, 0.5 * room / t) : kSkillMark.scale);
         PLFLT mx = 0, my = 0;
-        project(w, w.lons[i], content.places[i].lat, mx, my);
+        project(w, w.lons[i], lat, mx, my);
         p.stream().string(1, &mx, &my, kSkillMark.glyph);
     }
 }
@@ -234,10 +247,6 @@ void map_panel(painter& p, const rect& area, const map_content& content) {
                  : frame_in(room, t);
     const rect frame = fit_map_frame(room, w);
     const double world_per_unit = (w.x1 - w.x0) / (frame.x1 - frame.x0);
-    // A cell's width on the page, for the marks of skill.
-    const double cell_units = !w.cells ? 0.0
-                              : polar  ? w.cell_y * 3.14159265358979 / 180.0 / world_per_unit
-                                       : w.cell_x / world_per_unit;
     const axis_scale xs = degree_axis(w.west, w.east, 5.0);
     const axis_scale ys = degree_axis(w.south, w.north, 5.0);
 
@@ -249,7 +258,7 @@ void map_panel(painter& p, const rect& area, const map_content& content) {
         draw_markers(p, content, w, vs);
     }
     draw_coastlines(p, w);
-    if (content.mark_skill) mark_skill(p, content, w, cell_units);
+    if (content.mark_skill) mark_skill(p, content, w, world_per_unit);
     close_map(p, w, xs, ys);
     colour_bar(p, frame, vs, content.value_label);
 }
