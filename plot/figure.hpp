@@ -109,9 +109,12 @@ int default_height(bool study);
 // its own; output_file::remove_pending() is called before it does.
 void draw_figure(const figure_page& page, const figure_content& content, std::ostream& report);
 
-// Draws a map into page.file, reported as MAP (the window in degrees of
-// longitude and latitude, four decimals) and COLORBAR (0 to 1 across, the
-// values along).
+// Draws a map into page.file, reported as MAP (the domain in degrees of
+// longitude and latitude, four decimals, and the frame), a line
+//   projection MAP NAME central_lon LON
+// (NAME lon_lat, or polar_stereographic_north or _south for a domain
+// poleward of 55 degrees, whose frame then holds the domain's projection)
+// and COLORBAR (0 to 1 across, the values along).
 void draw_map(const figure_page& page, const map_content& content, std::ostream& report);
 
 // Draws skill through time into page.file: a panel per statistic, one above
