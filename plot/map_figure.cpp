@@ -112,6 +112,7 @@ void open_map(painter& p, const map_window& w, const rect& frame, const axis_sca
     p.stream().wind(w.x0, w.x1, w.y0, w.y1);
     p.labels().year_decimals = xs.decimals;
     p.labels().value_decimals = ys.decimals;
+    p.labels().wrapped_longitude = w.east > 180.0;
 }
 
 // The colours: centred on 0, or over the values' own range. Sets PLplot's
