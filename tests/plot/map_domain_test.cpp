@@ -136,6 +136,13 @@ TEST_F(MapDomain, AGridAcrossTheAntimeridianIsDrawnTogetherHoweverItIsGiven) {
         const svg_figure svg = read_svg(dir_.read("anti.svg"));
         for (double lon : {178.0, 179.9, 180.0, 180.1, 182.0})
             EXPECT_EQ(fill_of(svg, map, lon, 45.0), fill_of(svg, map, 175.0, 45.0)) << lon;
+        // Past 180 the labels read west of Greenwich.
+        auto labelled = [&](const std::string& text) {
+            return std::any_of(svg.texts.begin(), svg.texts.end(),
+                               [&](const svg_text& t) { return t.text == text; });
+        };
+        EXPECT_TRUE(labelled("−175")) << "185 east";
+        EXPECT_FALSE(labelled("185"));
         // The numbers keep the longitudes as the study gives them.
         const std::string values = dir_.read("anti.csv");
         EXPECT_NE(values.find(east_360 ? "\n6,182.5,40," : "\n6,-177.5,40,"), std::string::npos)
