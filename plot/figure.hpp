@@ -91,19 +91,30 @@ struct through_time_content {
 
 // A map: one statistic of every record with a place, drawn as a cell of a
 // regular grid (found from the places) or as a marker, coloured by value, over
-// the coastlines of PLplot's own map data.
+// the coastlines of PLplot's own map data; or the difference of two studies'
+// maps.
 struct map_place {
+    int record = 0;
     double lon = 0.0, lat = 0.0;  // degrees east (-180 to 180) and north
-    float value = 0.0f;           // NaN: drawn grey
+    double lon_given = 0.0;       // as the study gives it (0 to 360 kept)
+    float value = 0.0f;           // NaN: a place without a value
     float p05 = 0.0f;
+    int model = 0;  // its position, 0 for none
+    int first_year = 0;
+    float value_a = 0.0f, value_b = 0.0f;  // of a difference, the two studies'
 };
 struct map_content {
     std::string title;
     std::string value_label;  // the colour bar's, such as "VCE, median"
+    std::string statistic;    // "VCE"
+    std::string quantile;     // "0.5", as asked for
     std::vector<map_place> places;
-    // Centred on 0 (RE and CE), with the records whose 5th percentile is
-    // above 0 marked.
+    // Centred on 0 (RE and CE, and differences).
     bool diverging = false;
+    // The records whose 5th percentile is above 0 marked.
+    bool mark_skill = false;
+    // A study minus another: value is value_a - value_b.
+    bool difference = false;
 };
 
 // The page size when none is asked for: 1200 x 800, and 1200 x 1000 for a
@@ -119,9 +130,12 @@ void draw_figure(const figure_page& page, const figure_content& content, std::os
 // page of their own.
 void draw_study_figure(const figure_page& page, const study_content& content, std::ostream& report);
 
-// Draws a map into page.file, reported as MAP (the window in degrees of
-// longitude and latitude, four decimals) and COLORBAR (0 to 1 across, the
-// values along).
+// Draws a map into page.file, reported as MAP (the domain in degrees of
+// longitude and latitude, four decimals, and the frame), a line
+//   projection MAP NAME central_lon LON
+// (NAME lon_lat, or polar_stereographic_north or _south for a domain
+// poleward of 55 degrees, whose frame then holds the domain's projection)
+// and COLORBAR (0 to 1 across, the values along).
 void draw_map(const figure_page& page, const map_content& content, std::ostream& report);
 
 // Draws skill through time into page.file: a panel per statistic, one above

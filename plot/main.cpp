@@ -36,13 +36,15 @@ std::string description() {
            "With --through-time, skill through time (DIR/" +
            kSkillByYearCsv +
            "); with\n"
-           "--map STAT, a map of the study's records (a study with coordinates).";
+           "--map STAT, a map of the study's records (a study with coordinates);\n"
+           "with --minus DIR2 as well, the map of the difference of two studies.";
 }
 
 constexpr const char* kFooter =
     "\nExamples:\n"
     "  calver_plot record_12/Vorlik_CalVer_Stats_Summary.txt -o record_12.png\n"
     "  calver_plot --study study -o study.pdf\n"
+    "  calver_plot --study a --minus b --map VCE -o vce_a_minus_b.png --values d.csv\n"
     "\n"
     "The format follows the extension of FIG: .png (1200 x 800 pixels unless\n"
     "--width and --height say otherwise; 1200 x 1000 for a study), .svg (the\n"
@@ -55,9 +57,17 @@ constexpr const char* kFooter =
     "  panel NAME window X0 X1 Y0 Y1 viewport VX0 VX1 VY0 VY1\n"
     "NAME is the statistic, SHARE (in percent) or COUNT (its records); for skill\n"
     "through time VRE, VCE, VRE_COUNT and VCE_COUNT; for a map MAP (X and Y in\n"
-    "degrees of longitude and latitude) and COLORBAR. X0 X1 the range of the year\n"
-    "axis, Y0 Y1 that of the value axis; VX0 VX1 VY0 VY1 the panel's frame as\n"
-    "fractions of the page width and height, from the left and from the bottom.\n"
+    "degrees of longitude and latitude; a polar map's domain, drawn in polar\n"
+    "stereographic projection, as the line after it says: projection MAP NAME\n"
+    "central_lon LON) and COLORBAR. X0 X1 the range of the year axis, Y0 Y1 that\n"
+    "of the value axis; VX0 VX1 VY0 VY1 the panel's frame as fractions of the\n"
+    "page width and height, from the left and from the bottom.\n"
+    "\n"
+    "With --values FILE.csv, the numbers drawn, one row per point: for a record\n"
+    "model,first_year,statistic,median,p05,p95; for skill through time\n"
+    "year,statistic,records,median_share,p05_share; for a map\n"
+    "record,lon,lat,statistic,quantile,model,first_year,value,p05, and with\n"
+    "--minus record,lon,lat,statistic,quantile,value_a,value_b,difference.\n"
     "\n"
     "Exit status: 0 when the figure is written, 2 for a bad argument or input\n"
     "(the message names the file and the line) or a figure that cannot be\n"
@@ -107,6 +117,15 @@ int main(int argc, char** argv) {
            "with --map: 0.05, 0.5 (the default) or 0.95, in any decimal spelling such as 0.050")
         ->option_text("Q")
         ->needs(map_option);
+    cli.add_option("--minus", options.minus_folder,
+                   "with --map: the map of --study minus that of the study folder DIR, over the "
+                   "records either holds, on a scale centred on 0")
+        ->option_text("DIR")
+        ->needs(map_option);
+    cli.add_option("--values", options.values_path,
+                   "also write the numbers the figure draws to FILE.csv, one row per point "
+                   "drawn (only with the figure)")
+        ->option_text("FILE.csv");
     cli.add_option("-o,--output", options.output, "the figure, .png, .svg or .pdf")
         ->required()
         ->option_text("FIG REQUIRED");

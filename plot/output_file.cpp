@@ -12,9 +12,11 @@
 namespace calver::plot {
 namespace {
 
-// The temporary name of the output under way, for remove_pending(): a fixed
-// buffer, so that removing it allocates nothing.
-char g_pending[4096] = {};
+// The temporary names of the outputs under way (the figure, and its values
+// beside it), for remove_pending(): fixed buffers, so that removing them
+// allocates nothing.
+constexpr int kSlots = 2;
+char g_pending[kSlots][4096] = {};
 
 std::string folder_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -33,7 +35,7 @@ output_file::output_file(std::string target) : target_(std::move(target)) {
     // A hidden name that keeps the target's, so that a leftover of a killed
     // run is recognisable beside it.
     std::string pattern = folder_of(target_) + "." + name_of(target_) + ".tmp.XXXXXX";
-    if (pattern.size() >= sizeof g_pending) {
+    if (pattern.size() >= sizeof g_pending[0]) {
         throw std::runtime_error("cannot write " + target_ + ": the name is too long");
     }
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -48,12 +50,14 @@ output_file::output_file(std::string target) : target_(std::move(target)) {
     ::fchmod(fd, static_cast<mode_t>(0666) & ~mask);
     ::close(fd);
     temporary_ = name.data();
-    std::memcpy(g_pending, temporary_.c_str(), temporary_.size() + 1);
+    for (slot_ = 0; slot_ < kSlots - 1 && g_pending[slot_][0] != '\0'; ++slot_) {
+    }
+    std::memcpy(g_pending[slot_], temporary_.c_str(), temporary_.size() + 1);
 }
 
 output_file::~output_file() {
     if (!committed_) ::unlink(temporary_.c_str());
-    g_pending[0] = '\0';
+    g_pending[slot_][0] = '\0';
 }
 
 void output_file::commit() {
@@ -65,12 +69,14 @@ void output_file::commit() {
         throw std::runtime_error("cannot write " + target_ + ": " + std::strerror(errno));
     }
     committed_ = true;
-    g_pending[0] = '\0';
+    g_pending[slot_][0] = '\0';
 }
 
 void output_file::remove_pending() {
-    if (g_pending[0] != '\0') ::unlink(g_pending);
-    g_pending[0] = '\0';
+    for (char* pending : g_pending) {
+        if (pending[0] != '\0') ::unlink(pending);
+        pending[0] = '\0';
+    }
 }
 
 }  // namespace calver::plot

@@ -24,14 +24,15 @@ class output_file {
     // Throws std::runtime_error when it is empty or cannot be renamed.
     void commit();
 
-    // Removes the temporary file of the output under way, if any: for an exit
-    // that bypasses destructors.
+    // Removes the temporary files of the outputs under way (two at most: a
+    // figure and its values), if any: for an exit that bypasses destructors.
     static void remove_pending();
 
   private:
     std::string target_;
     std::string temporary_;
     bool committed_ = false;
+    int slot_ = 0;  // in the pending names
 };
 
 }  // namespace calver::plot

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -14,6 +16,7 @@
 
 #include "app/exit_status.hpp"
 #include "plot/figure.hpp"
+#include "plot/figure_values.hpp"
 #include "plot/output_file.hpp"
 #include "plot/page_size.hpp"
 #include "plot/quantile_text.hpp"
@@ -22,6 +25,7 @@
 #include "plot/study_content.hpp"
 #include "plot/study_csv.hpp"
 #include "plot/study_map.hpp"
+#include "plot/study_places.hpp"
 #include "plot/summary_file.hpp"
 #include "study/folder_layout.hpp"
 
@@ -78,6 +82,13 @@ void check_arguments(const plot_options& options) {
     }
     if (!options.map_statistic.empty() && (!study || options.through_time)) {
         throw usage("--map draws a study's records: give --study DIR, without --through-time");
+    }
+    if (!options.minus_folder.empty() && options.map_statistic.empty()) {
+        throw usage("--minus draws the difference of two studies' maps: give --map STAT");
+    }
+    if (!options.values_path.empty() && fs::absolute(options.values_path).lexically_normal() ==
+                                            fs::absolute(options.output).lexically_normal()) {
+        throw usage("--values and -o name the same file: " + options.values_path);
     }
 }
 
@@ -264,26 +275,55 @@ std::string quantile_text(int quantile) {
     return quantile == 1 ? "median" : quantile == 0 ? "5th percentile" : "95th percentile";
 }
 
-map_content read_map(const plot_options& options) {
-    const map_request request = map_request_for(options);
-    const std::string csv = study_file(options, study::kSummaryCsv);
+// One study's points of the map, its coordinates file's places without a
+// value among them.
+study_map study_points(const std::string& folder, const map_request& request) {
+    const std::string csv = (fs::path(folder) / study::kSummaryCsv).string();
     const study_table table = read_study_csv(csv);
     show_notes(table.notes);
-    const study_map map = select_map(table, request, csv);
+    study_map map = select_map(table, request, csv);
+    add_places_without_value(
+        map, read_study_places((fs::path(folder) / study::kCoordinatesName).string()));
+    return map;
+}
 
-    map_content content;
-    for (const map_point& p : map.points)
-        content.places.push_back({p.lon, p.lat, p.value, p.p05});
-    content.diverging = has_skill_threshold(request.statistic);
+std::string map_title(const plot_options& options, const map_request& request,
+                      const study_map& map) {
+    if (!options.title.empty()) return options.title;
     const auto s = static_cast<std::size_t>(request.statistic);
     const std::string name(app::kStatisticNames[s]);
-    const std::string quantile = quantile_text(request.quantile);
-    content.value_label = name + ", " + quantile;
-    content.title = options.title.empty() ? std::string(app::kStatisticLongNames[s]) + " (" + name +
-                                                "), " + quantile + ", " + model_text(request) +
-                                                ": " + std::to_string(map.points.size()) + " of " +
-                                                std::to_string(map.records) + " records"
-                                          : options.title;
+    std::string title = std::string(app::kStatisticLongNames[s]) + " (" + name + "), " +
+                        quantile_text(request.quantile) + ", " + model_text(request);
+    if (!options.minus_folder.empty()) {
+        title += ": study " + folder_name(options.study_folder) + " minus study " +
+                 folder_name(options.minus_folder);
+    }
+    return title + ": " + std::to_string(map.with_value) + " of " + std::to_string(map.records) +
+           " records";
+}
+
+map_content read_map(const plot_options& options) {
+    const map_request request = map_request_for(options);
+    const bool minus = !options.minus_folder.empty();
+    study_map map = study_points(options.study_folder, request);
+    if (minus) {
+        map = subtract_maps(map, study_points(options.minus_folder, request),
+                            folder_name(options.study_folder), folder_name(options.minus_folder));
+    }
+    map_content content;
+    for (const map_point& p : map.points) {
+        content.places.push_back({p.record, p.lon, p.lat, p.lon_given, p.value, p.p05, p.model,
+                                  p.first_year, p.value_a, p.value_b});
+    }
+    content.difference = minus;
+    content.mark_skill = !minus && has_skill_threshold(request.statistic);
+    content.diverging = minus || content.mark_skill;
+    const auto s = static_cast<std::size_t>(request.statistic);
+    content.statistic = std::string(app::kStatisticNames[s]);
+    content.quantile = options.quantile;
+    content.value_label =
+        content.statistic + ", " + quantile_text(request.quantile) + (minus ? ", difference" : "");
+    content.title = map_title(options, request, map);
     return content;
 }
 
@@ -315,19 +355,40 @@ void draw_input(const figure_page& page, const map_content& content, std::ostrea
     draw_map(page, content, report);
 }
 
+// The values' text into a temporary file beside `path`.
+std::unique_ptr<output_file> write_values(const std::string& path, const figure_input& input) {
+    auto file = std::make_unique<output_file>(path);
+    const std::string text =
+        std::visit([](const auto& content) { return values_csv(values_of(content)); }, input);
+    std::ofstream out(file->temporary(), std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path);
+    return file;
+}
+
 // Draws the figure into a temporary file that becomes `output` when it is
-// whole, so that an interrupted or failed run leaves no partial figure.
-// Returns the panels' report.
-std::string draw(const std::string& output, figure_page page, const figure_input& input) {
+// whole, so that an interrupted or failed run leaves no partial figure; the
+// values, asked for, likewise, and only with the figure. Returns the panels'
+// report.
+std::string draw(const plot_options& options, figure_page page, const figure_input& input) {
     try {
-        output_file file(output);
-        page.file = file.temporary();
+        output_file file(options.output);
         std::signal(SIGINT, on_stop_signal);
         std::signal(SIGTERM, on_stop_signal);
         std::signal(SIGHUP, on_stop_signal);
+        std::unique_ptr<output_file> values;
+        if (!options.values_path.empty()) values = write_values(options.values_path, input);
+        page.file = file.temporary();
         std::ostringstream report;
         std::visit([&](const auto& content) { draw_input(page, content, report); }, input);
-        file.commit();
+        if (values) values->commit();
+        try {
+            file.commit();
+        } catch (const std::runtime_error&) {
+            if (values) fs::remove(options.values_path);
+            throw;
+        }
         return report.str();
     } catch (const std::runtime_error& e) {
         throw refusal(e.what());
@@ -342,7 +403,7 @@ run_outcome run(const plot_options& options) {
         const figure_kind kind = kind_of(options);
         const figure_page page = page_for(options, kind);
         const figure_input input = read_input(options, kind);
-        const std::string report = draw(options.output, page, input);
+        const std::string report = draw(options, page, input);
         if (options.verbose) std::cout << report << std::flush;
     } catch (const refusal& e) {
         std::cerr << app::program_message(kProgram, e.what());

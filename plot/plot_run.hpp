@@ -25,6 +25,8 @@ struct plot_options {
     int map_position = 0;       // --model K, 0 when not given
     std::optional<int> map_year;
     std::string quantile = "0.5";
+    std::string minus_folder;  // --minus DIR: the map of --study minus this study's
+    std::string values_path;   // --values FILE: the numbers drawn, as CSV
 };
 
 enum class run_outcome {

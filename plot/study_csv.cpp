@@ -113,6 +113,7 @@ study_row read_row(const row_reader& reader, long line, const std::string& name,
     if (places != nullptr) {
         row.lon = reader.place(places->lon, study::kPlaceColumns[0], -180.0, 360.0);
         row.lat = reader.place(places->lat, study::kPlaceColumns[1], -90.0, 90.0);
+        row.lon_given = row.lon;
         if (row.lon > 180.0) row.lon -= 360.0;
     }
     return row;

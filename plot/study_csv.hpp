@@ -18,6 +18,7 @@ struct study_row {
     int statistic = app::kCrsq;  // counted from 0, app::kCrsq to app::kVce
     float median = 0.0f, p05 = 0.0f, p95 = 0.0f;
     double lon = 0.0, lat = 0.0;  // the record's place, where the file has lon,lat
+    double lon_given = 0.0;       // the longitude as the file gives it (0..360 kept)
 };
 
 struct study_table {

@@ -1,11 +1,15 @@
 #include "plot/study_map.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
 
+#include "plot/study_places.hpp"
 #include "study/folder_layout.hpp"
 
 namespace calver::plot {
@@ -54,22 +58,112 @@ study_map select_map(const study_table& table, const map_request& request,
         if (request.model == map_model::year) chosen = row_in_use(rows, request.year);
         if (request.model == map_model::latest)
             chosen = row_in_use(rows, std::numeric_limits<int>::max());
-        if (chosen == nullptr) continue;
+        if (chosen == nullptr) {
+            // A record without the model asked for still has its place.
+            if (rows.empty()) continue;
+            const float none = std::numeric_limits<float>::quiet_NaN();
+            map.points.push_back({record, rows.front()->lon, rows.front()->lat,
+                                  rows.front()->lon_given, none, none, 0, 0, none, none});
+            continue;
+        }
         const float values[3] = {chosen->p05, chosen->median, chosen->p95};
-        map.points.push_back(
-            {record, chosen->lon, chosen->lat, values[request.quantile], chosen->p05});
+        const float value = values[request.quantile];
+        map.points.push_back({record, chosen->lon, chosen->lat, chosen->lon_given, value,
+                              chosen->p05, chosen->model, chosen->first_year, value, value});
+        ++map.with_value;
     }
-    if (map.points.empty() && request.model == map_model::position) {
+    if (map.with_value == 0 && request.model == map_model::position) {
         throw input_error(
             located(name, 0, "no record has a model " + std::to_string(request.position)));
     }
-    if (map.points.empty() && request.model == map_model::year) {
+    if (map.with_value == 0 && request.model == map_model::year) {
         throw input_error(located(
             name, 0,
             "the year " + std::to_string(request.year) + " is before every model" +
                 (earliest ? " (the earliest begins in " + std::to_string(*earliest) + ")" : "")));
     }
-    if (map.points.empty()) throw input_error(located(name, 0, "no record to draw"));
+    if (map.with_value == 0) throw input_error(located(name, 0, "no record to draw"));
+    return map;
+}
+
+void add_places_without_value(study_map& map, const std::vector<study_place>& places) {
+    std::map<int, map_point> by_record;
+    for (const map_point& p : map.points)
+        by_record.emplace(p.record, p);
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (const study_place& place : places)
+        by_record.emplace(place.record, map_point{place.record, place.lon, place.lat,
+                                                  place.lon_given, none, none, 0, 0, none, none});
+    map.points.clear();
+    for (const auto& [record, point] : by_record)
+        map.points.push_back(point);
+}
+
+namespace {
+
+long long thousandths_of(float value) {
+    return std::llround(static_cast<double>(value) * 1000.0);
+}
+
+std::string place_text(const map_point& p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f,%.4f", p.lon, p.lat);
+    return text;
+}
+
+}  // namespace
+
+std::string thousandths_text(long long thousandths) {
+    const long long magnitude = thousandths < 0 ? -thousandths : thousandths;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%03lld", thousandths < 0 ? "-" : "", magnitude / 1000,
+                  magnitude % 1000);
+    return text;
+}
+
+study_map subtract_maps(const study_map& a, const study_map& b, const std::string& name_a,
+                        const std::string& name_b) {
+    std::map<int, const map_point*> in_b;
+    for (const map_point& p : b.points)
+        in_b.emplace(p.record, &p);
+    std::map<int, map_point> points;
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (const map_point& p : a.points) {
+        map_point d = p;
+        d.value_a = p.value;
+        d.value_b = none;
+        d.value = none;
+        d.p05 = none;
+        const auto other = in_b.find(p.record);
+        if (other != in_b.end()) {
+            const map_point& q = *other->second;
+            if (std::fabs(p.lon - q.lon) > 1e-9 || std::fabs(p.lat - q.lat) > 1e-9) {
+                throw input_error("record " + std::to_string(p.record) + " lies at " +
+                                  place_text(p) + " in " + name_a + " but at " + place_text(q) +
+                                  " in " + name_b + ": the two studies' places differ");
+            }
+            d.value_b = q.value;
+            if (std::isfinite(p.value) && std::isfinite(q.value)) {
+                d.value = static_cast<float>(
+                    static_cast<double>(thousandths_of(p.value) - thousandths_of(q.value)) /
+                    1000.0);
+            }
+        }
+        points.emplace(p.record, d);
+    }
+    for (const map_point& q : b.points) {
+        map_point d = q;
+        d.value_a = none;
+        d.value_b = q.value;
+        d.value = d.p05 = none;
+        points.emplace(q.record, d);
+    }
+    study_map map;
+    map.records = static_cast<int>(points.size());
+    for (const auto& [record, point] : points) {
+        map.points.push_back(point);
+        if (std::isfinite(point.value)) ++map.with_value;
+    }
     return map;
 }
 

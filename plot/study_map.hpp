@@ -24,18 +24,42 @@ struct map_request {
 
 struct map_point {
     int record = 0;
-    double lon = 0.0, lat = 0.0;
-    float value = 0.0f;  // NaN where the summary could not print it
+    double lon = 0.0, lat = 0.0;  // lon from -180 to 180
+    double lon_given = 0.0;       // as the study gives it
+    // NaN where the summary could not print it or the record has no such
+    // model: a point without a value.
+    float value = 0.0f;
     float p05 = 0.0f;    // for the mark of skill in 95 % of the replicates
+    int model = 0;       // the model's position, 0 for none
+    int first_year = 0;  // and its first year
+    // Of a difference: the two studies' values.
+    float value_a = 0.0f, value_b = 0.0f;
 };
 
 struct study_map {
     std::vector<map_point> points;  // by record number
     int records = 0;                // all records of the study
+    int with_value = 0;             // the points with a value
 };
 
 // The points of the map. Throws input_error, naming `name`, for a study
 // without places, a position no record has, and a year before every model.
 study_map select_map(const study_table& table, const map_request& request, const std::string& name);
+
+struct study_place;
+
+// Adds the places of the study's coordinates file that have no point yet, as
+// points without a value, keeping the points in record order.
+void add_places_without_value(study_map& map, const std::vector<study_place>& places);
+
+// The map of `a` minus `b` over the records of either: the difference where
+// both have a value, computed on whole thousandths (the files' resolution),
+// so that it is exact as printed with three decimals; elsewhere none. Throws
+// input_error naming the first record whose place differs between the two.
+study_map subtract_maps(const study_map& a, const study_map& b, const std::string& name_a,
+                        const std::string& name_b);
+
+// A value of thousandths as the files print it: "-0.125".
+std::string thousandths_text(long long thousandths);
 
 }  // namespace calver::plot

@@ -35,6 +35,7 @@ void format_label(PLINT axis, PLFLT value, char* label, PLINT length, PLPointer 
     const int decimals = axis == PL_X_AXIS ? format->year_decimals : format->value_decimals;
     // A tick at 0 reached by adding steps may carry a tiny remainder; it shows as 0, never -0.
     if (std::fabs(value) < 1e-9) value = 0.0;
+    if (axis == PL_X_AXIS && format->wrapped_longitude && value > 180.0) value -= 360.0;
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     // A true minus sign, as typeset numbers have it, not a hyphen.

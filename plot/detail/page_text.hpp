@@ -19,6 +19,9 @@ double text_width(const std::string& text, double height);
 struct label_format {
     int year_decimals = 0;
     int value_decimals = 1;
+    // A map drawn on 0 to 360 degrees east labels those past 180 as west of
+    // Greenwich (190 as -170), as maps are read.
+    bool wrapped_longitude = false;
 };
 
 // PLplot's label function; `data` is the label_format.

@@ -206,9 +206,9 @@ TEST(PlotHelp, NamesEveryOptionAndTheExitStatuses) {
     EXPECT_EQ(run.status, 0) << describe(run);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(shows_usage_of(run.out, "calver_plot"));
-    for (const char* word :
-         {"SUMMARY_FILE", "--study", "--verbose", "--through-time", "--map", "--model", "--year",
-          "--quantile", "-o", "--output", "--title", "--width", "--height", "--version", "--help"})
+    for (const char* word : {"SUMMARY_FILE", "--study", "--verbose", "--through-time", "--map",
+                             "--model", "--year", "--quantile", "--minus", "--values", "-o",
+                             "--output", "--title", "--width", "--height", "--version", "--help"})
         EXPECT_TRUE(names_whole(run.out, word)) << word;
     EXPECT_EQ(stated_exit_statuses(run.out), (std::set<int>{0, 2})) << run.out;
     EXPECT_EQ(listing(dir.path()), std::set<std::string>{});

@@ -109,6 +109,7 @@ std::map<std::string, panel_report> read_report(const std::string& out) {
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
+        if (line.rfind("projection MAP ", 0) == 0) continue;
         std::istringstream in(line);
         std::string word, name, window, viewport;
         panel_report p;
@@ -121,6 +122,20 @@ std::map<std::string, panel_report> read_report(const std::string& out) {
         if (shaped) panels[name] = p;
     }
     return panels;
+}
+
+std::string read_projection(const std::string& out) {
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string word, panel, name, central;
+        double lon = 0;
+        if (in >> word >> panel >> name >> central >> lon && word == "projection" &&
+            panel == "MAP" && central == "central_lon")
+            return name;
+    }
+    return "";
 }
 
 svg_figure read_svg(const std::string& text) {
@@ -224,6 +239,25 @@ const svg_polyline* find_polygon(const svg_figure& svg, const std::vector<point>
         }
     }
     return nullptr;
+}
+
+const svg_polyline* fill_at(const svg_figure& svg, const point& at) {
+    const svg_polyline* seen = nullptr;
+    for (const svg_polyline& p : svg.polylines) {
+        if (p.fill == "none" || p.points.size() < 3) continue;
+        // Even-odd crossings of a ray to the right of the point.
+        bool inside = false;
+        for (std::size_t i = 0, j = p.points.size() - 1; i < p.points.size(); j = i++) {
+            const point& a = p.points[i];
+            const point& b = p.points[j];
+            if ((a.second > at.second) != (b.second > at.second) &&
+                at.first <
+                    (b.first - a.first) * (at.second - a.second) / (b.second - a.second) + a.first)
+                inside = !inside;
+        }
+        if (inside) seen = &p;
+    }
+    return seen;
 }
 
 png_image read_png(const std::string& bytes, bool with_pixels) {

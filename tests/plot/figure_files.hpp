@@ -17,8 +17,14 @@ struct panel_report {
     double vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;  // the frame, fractions of the page
 };
 
-// The panels by name; a line of another shape fails the calling test.
+// The panels by name; a line of another shape fails the calling test. A
+// map's "projection MAP NAME central_lon LON" line is read by
+// read_projection.
 std::map<std::string, panel_report> read_report(const std::string& out);
+
+// A map's projection as its report names it (lon_lat,
+// polar_stereographic_north or polar_stereographic_south), "" without one.
+std::string read_projection(const std::string& out);
 
 using point = std::pair<double, double>;
 
@@ -67,6 +73,10 @@ bool near(const point& a, const point& b, double tolerance = 0.1);
 // the SVG draws none.
 const svg_polyline* find_line(const svg_figure& svg, const std::vector<point>& points);
 const svg_polyline* find_polygon(const svg_figure& svg, const std::vector<point>& corners);
+
+// The filled polygon seen at `at`: the last drawn that holds it; nullptr for
+// none.
+const svg_polyline* fill_at(const svg_figure& svg, const point& at);
 
 // The sizes from a PNG's IHDR chunk, and its pixels as 0xRRGGBB, row by row
 // from the top (8-bit RGB or RGBA, not interlaced: what cairo writes).

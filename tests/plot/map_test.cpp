@@ -103,19 +103,27 @@ TEST_F(StudyMap, RegularGridAsCellsColouredInTheOrderOfTheValues) {
     EXPECT_GT(map.y1, 35.75);
     const svg_figure svg = read_svg(dir_.read("map.svg"));
 
-    // Each record's cell: a filled square of 0.5 degrees around its place.
+    // Each record's cell: its colour over the square of 0.5 degrees around
+    // its place, to within a tenth of a cell of its edges.
     std::vector<std::pair<long, std::string>> colours;  // value, fill
     for (const place& p : kGrid) {
         SCOPED_TRACE("record " + std::to_string(p.record));
         const double lon = west_of_180(p.lon);
-        const svg_polyline* cell =
-            find_polygon(svg, {page_point(svg, map, lon - 0.25, p.lat - 0.25),
-                               page_point(svg, map, lon + 0.25, p.lat - 0.25),
-                               page_point(svg, map, lon + 0.25, p.lat + 0.25),
-                               page_point(svg, map, lon - 0.25, p.lat + 0.25)});
+        const svg_polyline* cell = fill_at(svg, page_point(svg, map, lon, p.lat));
         ASSERT_NE(cell, nullptr);
+        for (double dx : {-0.2, 0.2}) {
+            for (double dy : {-0.2, 0.2}) {
+                const svg_polyline* corner =
+                    fill_at(svg, page_point(svg, map, lon + dx, p.lat + dy));
+                ASSERT_NE(corner, nullptr);
+                EXPECT_EQ(corner->fill, cell->fill) << dx << " " << dy;
+            }
+        }
         colours.emplace_back(p.median, cell->fill);
     }
+    // Outside the grid, no cell.
+    EXPECT_EQ(fill_at(svg, page_point(svg, map, -110.5, 34.7)), nullptr);
+    EXPECT_EQ(fill_at(svg, page_point(svg, map, -110.8, 35.0)), nullptr);
     // Centred on 0: below it red over blue, above it blue over red, and the
     // farther from 0 the darker.
     std::sort(colours.begin(), colours.end());

@@ -283,7 +283,8 @@ TEST(StudyMapChoice, PositionYearOrLatest) {
         {"latest", plot::map_model::latest, 0, 0, 1, {0.3f, 0.6f}},
         {"position_2", plot::map_model::position, 2, 0, 1, {0.2f, 0.5f}},
         {"position_3_p05", plot::map_model::position, 3, 0, 0, {0.3f - 1.0f, 0.6f - 1.0f}},
-        {"year_before_record_2", plot::map_model::year, 0, 1650, 1, {0.1f}},
+        // Record 2 has no model yet: its place is there, without a value.
+        {"year_before_record_2", plot::map_model::year, 0, 1650, 1, {0.1f, NAN}},
         {"year_at_a_first_year_tie", plot::map_model::year, 0, 1700, 1, {0.2f, 0.5f}},
         {"year_between", plot::map_model::year, 0, 1760, 2, {0.2f + 1.0f, 0.6f + 1.0f}},
         {"year_after_the_last", plot::map_model::year, 0, 2000, 1, {0.3f, 0.6f}},
@@ -298,10 +299,20 @@ TEST(StudyMapChoice, PositionYearOrLatest) {
         request.quantile = c.quantile;
         const plot::study_map map = plot::select_map(table, request, "t.csv");
         EXPECT_EQ(map.records, 2);
-        std::vector<float> got;
-        for (const plot::map_point& p : map.points)
-            got.push_back(p.value);
-        EXPECT_EQ(got, c.want);
+        ASSERT_EQ(map.points.size(), c.want.size());
+        int with_value = 0;
+        for (std::size_t k = 0; k < c.want.size(); ++k) {
+            const plot::map_point& p = map.points[k];
+            if (std::isnan(c.want[k])) {
+                EXPECT_TRUE(std::isnan(p.value));
+                EXPECT_EQ(p.model, 0);
+            } else {
+                EXPECT_EQ(p.value, c.want[k]);
+                EXPECT_GT(p.model, 0);
+                ++with_value;
+            }
+        }
+        EXPECT_EQ(map.with_value, with_value);
     }
 }
 
