@@ -308,6 +308,23 @@ std::string finish_netcdf(study_dir& dir, std::optional<netcdf_process>& netcdf,
     return failure;
 }
 
+// The settings given now, each written as the file the study keeps it in,
+// to be put in place with the study files.
+std::vector<std::unique_ptr<study_dir::replacement>> kept_settings(study_dir& dir,
+                                                                   const study_settings& settings) {
+    std::vector<std::unique_ptr<study_dir::replacement>> kept;
+    if (!settings.keep) return kept;
+    const auto keep = [&](const char* name, const std::string& text) {
+        kept.push_back(std::make_unique<study_dir::replacement>(dir, name));
+        kept.back()->put(text);
+    };
+    if (settings.coordinates) keep(kCoordinatesName, coordinates_csv(*settings.coordinates));
+    if (settings.years) keep(kYearsName, year_range_text(*settings.years) + "\n");
+    if (settings.regions) keep(kRegionsName, regions_text(*settings.regions));
+    if (settings.threshold) keep(kThresholdName, shortest_text(*settings.threshold) + "\n");
+    return kept;
+}
+
 }  // namespace
 
 study_files_written write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
@@ -353,24 +370,7 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
     study_dir::replacement skill_csv(dir, kSkillByYearCsv);
     skill_csv.put(skill ? skill->csv_text() : skill_by_year_csv_header());
     // What was given now is kept with the files that carry it.
-    std::optional<study_dir::replacement> kept_coordinates, kept_years, kept_regions,
-        kept_threshold;
-    if (settings.keep && settings.coordinates) {
-        kept_coordinates.emplace(dir, kCoordinatesName);
-        kept_coordinates->put(coordinates_csv(*settings.coordinates));
-    }
-    if (settings.keep && settings.years) {
-        kept_years.emplace(dir, kYearsName);
-        kept_years->put(year_range_text(*settings.years) + "\n");
-    }
-    if (settings.keep && settings.regions) {
-        kept_regions.emplace(dir, kRegionsName);
-        kept_regions->put(regions_text(*settings.regions));
-    }
-    if (settings.keep && settings.threshold) {
-        kept_threshold.emplace(dir, kThresholdName);
-        kept_threshold->put(shortest_text(*settings.threshold) + "\n");
-    }
+    std::vector<std::unique_ptr<study_dir::replacement>> kept = kept_settings(dir, settings);
 
     for (const auto& [record, failure] : failed) {
         // Completed since it failed; a run stopped between the two left this.
@@ -381,10 +381,8 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
     summary_csv.commit();
     status_csv.commit();
     skill_csv.commit();
-    if (kept_coordinates) kept_coordinates->commit();
-    if (kept_years) kept_years->commit();
-    if (kept_regions) kept_regions->commit();
-    if (kept_threshold) kept_threshold->commit();
+    for (const auto& file : kept)
+        file->commit();
 
     return {counts, finish_netcdf(dir, netcdf, netcdf_failure)};
 }

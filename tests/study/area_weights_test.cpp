@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace calver::study {
@@ -59,6 +61,10 @@ struct method_case {
     std::vector<grid_point> places;
     area_weighting::method want;
 };
+
+void PrintTo(const method_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<method_case> method_cases() {
     // A land grid: a regular grid with most cells left out.

@@ -333,6 +333,9 @@ def check_study(folder, with_coordinates, years, settings=None):
     ds = xr.open_dataset(path)
     vce = ds.vce.sel(percentile=50).isel(model=0)
     check(list(ds["percentile"].values) == [5, 50, 95], "xarray percentile coordinate")
+    medians = ds.sel(percentile=50)
+    check("percentile" not in medians.vce.dims and "percentile" not in medians.vce_in_use.dims,
+          "the whole dataset at percentile 50")
     check(vce.dims == ("record",) and vce.sizes["record"] == len(ok), "xarray map")
     check(float(vce.sel(record=40)) == float(np.float32(records[40][1]["VCE"]["median"])),
           "xarray value")

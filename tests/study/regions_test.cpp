@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct bad_case {
     const char* text;
     const char* message;
 };
+
+void PrintTo(const bad_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<bad_case> bad_cases() {
     return {
@@ -78,6 +83,10 @@ struct inside_case {
     grid_point place;
     bool inside;
 };
+
+void PrintTo(const inside_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<inside_case> inside_cases() {
     const region pacific{region::kind::box, "pacific", 170, -120, -30, 30};

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -137,6 +138,10 @@ struct skill_case {
     // The rows of VCE in 1600 after the header, region by region.
     std::vector<std::string> rows;
 };
+
+void PrintTo(const skill_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<skill_case> skill_cases() {
     const region dateline{region::kind::box, "dateline", 170, -160, -90, 90};
