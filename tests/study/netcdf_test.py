@@ -361,9 +361,13 @@ def read(path):
 
 
 def check_kept_across_collect(folder, study, name):
-    """--collect with nothing beside the folder rewrites the same skill files."""
+    """A later run and --collect with nothing beside the folder rewrite the
+    same skill files: the regions and threshold are kept with the study."""
     path = os.path.join(folder, name)
     before = read(os.path.join(path, "study_skill_by_year.csv"))
+    run(study, ["runs.txt", "-o", name, "--quiet"], folder, 1)
+    check(read(os.path.join(path, "study_skill_by_year.csv")) == before,
+          f"{name}: a later run keeps the regions and threshold")
     run(study, ["--collect", name], folder, 1)
     check(read(os.path.join(path, "study_skill_by_year.csv")) == before,
           f"{name}: --collect keeps the regions and threshold")
