@@ -10,7 +10,8 @@
 # The run files are indexed once (`calver_study LIST_FILE -o DIR --index`); then
 # records FIRST to LAST are cut into PARTS ranges of nearly equal length; at
 # most JOBS of them (default: the cores) run at once, each as
-# `calver_study LIST_FILE -o DIR --records A-B --jobs 1 --quiet`, reading only
+# `calver_study LIST_FILE -o DIR --records A-B --jobs 1 --quiet` with the
+# study's settings below, reading only
 # its records' lines. The same split on a cluster is examples/study_slurm.sh.
 #
 # Run file names in the list are relative to the current folder. Records already
@@ -18,6 +19,11 @@
 # does what is missing. The exit status is that of the collect: 0 when every
 # record in DIR is ok, 1 when some failed (DIR/study_status.csv says which and
 # why), 2 when a part could not run at all.
+#
+# The study's settings below (coordinates, years, regions, skill threshold) go
+# to every part and to the collect, as they go to one plain run; set them here
+# or as CALVER_COORDS, CALVER_YEARS, CALVER_REGIONS and CALVER_SKILL_THRESHOLD.
+# Empty means not given (the folder keeps what an earlier run was given).
 #
 # calver_study must be on PATH, or set CALVER_STUDY to its path. CALVER_OPTIONS
 # adds options to every part, such as CALVER_OPTIONS="--tables".
@@ -31,6 +37,12 @@ last="${4:-${CALVER_LAST:-1000}}"
 parts="${5:-${CALVER_PARTS:-8}}"
 jobs="${6:-${CALVER_JOBS:-$(nproc)}}"
 study="${CALVER_STUDY:-calver_study}"
+# The study's settings, as `calver_study --coords FILE --years FIRST:LAST
+# --regions FILE --skill-threshold X` takes them.
+coords="${CALVER_COORDS:-}"                   # such as grid.txt
+years="${CALVER_YEARS:-}"                     # such as 1000:2000
+regions="${CALVER_REGIONS:-}"                 # such as regions.txt (needs coords)
+skill_threshold="${CALVER_SKILL_THRESHOLD:-}" # such as 0.2 (default 0)
 # More options for every part, such as --tables or --force.
 read -r -a options <<< "${CALVER_OPTIONS:-}"
 
@@ -82,13 +94,16 @@ echo "study_parallel.sh: records $first-$last in $parts parts, $jobs at once, in
 joblog="$(mktemp)"
 trap 'rm -f -- "$joblog"' EXIT
 parallel --will-cite --quote --jobs "$jobs" --halt never --joblog "$joblog" \
-    "$study" "$list_file" -o "$study_dir" --records {} --jobs 1 --quiet "${options[@]}" \
+    "$study" "$list_file" -o "$study_dir" --records {} --jobs 1 --quiet \
+    --coords "$coords" --years "$years" --regions "$regions" \
+    --skill-threshold "$skill_threshold" "${options[@]}" \
     ::: "${ranges[@]}" || true
 broken=$(awk -F '\t' 'NR > 1 && (($7 != 0 && $7 != 1) || $8 != 0) { n++ } END { print n + 0 }' \
     "$joblog")
 
 collect_status=0
-"$study" --collect "$study_dir" || collect_status=$?
+"$study" --collect "$study_dir" --coords "$coords" --years "$years" --regions "$regions" \
+    --skill-threshold "$skill_threshold" || collect_status=$?
 if (( broken > 0 )); then
     echo "study_parallel.sh: $broken of $parts parts could not run (see their messages above)" >&2
     exit 2

@@ -39,10 +39,23 @@
 #   jobid=$(sbatch --parsable --dependency=afterok:"$index" examples/study_slurm.sh runs.txt study 1 1000 250)
 #   sbatch --dependency=afterany:"$jobid" --wrap="calver_study --collect study"
 #
+# with the study's settings (see below) given to the collect as to the tasks:
+#
+#   sbatch --dependency=afterany:"$jobid" --wrap="calver_study --collect study \
+#       --coords grid.txt --years 1000:2000 --regions regions.txt --skill-threshold 0.2"
+#
+# (the tasks keep them in DIR, so a collect without them uses the same).
+#
 # (afterok would never run it once a task failed or ran out of time.) The
 # collect exits 0 when every record the run files hold is ok, 1 when any is
 # failed or missing: study_status.csv says which. Resubmit the tasks that did
 # not finish (--array=2, same arguments) and collect again.
+#
+# The study's settings below (coordinates, years, regions, skill threshold) go
+# to every task, as they go to one plain run; set them here or as
+# CALVER_COORDS, CALVER_YEARS, CALVER_REGIONS and CALVER_SKILL_THRESHOLD
+# (sbatch passes the environment on). Empty means not given (the folder keeps
+# what an earlier run was given).
 #
 # calver_study must be on PATH, or set CALVER_STUDY to its path. CALVER_OPTIONS
 # adds options to every part, such as CALVER_OPTIONS="--tables".
@@ -63,6 +76,12 @@ first="${3:-${CALVER_FIRST:-1}}"
 last="${4:-${CALVER_LAST:-1000}}"
 per_task="${5:-${CALVER_PER_TASK:-250}}"
 study="${CALVER_STUDY:-calver_study}"
+# The study's settings, as `calver_study --coords FILE --years FIRST:LAST
+# --regions FILE --skill-threshold X` takes them.
+coords="${CALVER_COORDS:-}"                   # such as grid.txt
+years="${CALVER_YEARS:-}"                     # such as 1000:2000
+regions="${CALVER_REGIONS:-}"                 # such as regions.txt (needs coords)
+skill_threshold="${CALVER_SKILL_THRESHOLD:-}" # such as 0.2 (default 0)
 # More options for every part, such as --tables or --force.
 read -r -a options <<< "${CALVER_OPTIONS:-}"
 
@@ -96,4 +115,6 @@ fi
 echo "study_slurm.sh: task $task of $tasks, records $from-$to into $study_dir"
 # One process per task: its workers use the cores Slurm gave it.
 exec "$study" "$list_file" -o "$study_dir" --records "$from-$to" \
-    --jobs "${SLURM_CPUS_PER_TASK:-1}" --quiet "${options[@]}"
+    --jobs "${SLURM_CPUS_PER_TASK:-1}" --quiet \
+    --coords "$coords" --years "$years" --regions "$regions" \
+    --skill-threshold "$skill_threshold" "${options[@]}"

@@ -15,6 +15,9 @@
 namespace calver::study {
 namespace {
 
+// Separators some files use that a coordinates file does not.
+constexpr std::string_view kOtherSeparators = ";|:";
+
 // The fields of a line: separated by blanks and tabs, or by one comma with
 // blanks around it. Nothing when a comma leaves a field empty.
 std::optional<std::vector<std::string_view>> split_fields(std::string_view line) {
@@ -116,6 +119,11 @@ class coordinates_reader {
 
     void line(std::string_view line) {
         ++line_number_;
+        if (const std::size_t at = line.find_first_of(kOtherSeparators);
+            at != std::string_view::npos) {
+            throw fail("fields separated by '" + std::string(1, line[at]) +
+                       "': separate them by blanks, tabs or commas");
+        }
         auto fields = split_fields(line);
         if (!fields) throw fail("a comma with no value beside it");
         if (fields->empty()) {
@@ -139,6 +147,11 @@ class coordinates_reader {
 
     coordinate_table finish() {
         if (table_.empty()) throw refused(name_ + " holds no coordinates");
+        // A file of longitudes from 0 to 360 keeps them; one that mixes the
+        // two conventions has them all from -180 to 180.
+        if (any_west_)
+            for (const auto& [record, lon] : western_)
+                table_[record].lon = lon;
         return std::move(table_);
     }
 
@@ -211,7 +224,8 @@ class coordinates_reader {
         if (lon < -180.0 || lon > 360.0) {
             throw fail("longitude " + std::string(lon_field) + " is outside -180 to 360");
         }
-        if (lon > 180.0) lon = western_longitude(lon, lon_field);
+        if (lon > 180.0) western_[record] = western_longitude(lon, lon_field);
+        if (lon < 0.0) any_west_ = true;
         if (auto [at, fresh] = line_of_.emplace(record, line_number_); !fresh) {
             throw fail("record " + std::to_string(record) + " given twice (first on line " +
                        std::to_string(at->second) + ")");
@@ -221,7 +235,9 @@ class coordinates_reader {
 
     const std::string& name_;
     coordinate_table table_;
-    std::map<std::int32_t, long> line_of_;  // for a record given twice
+    std::map<std::int32_t, long> line_of_;    // for a record given twice
+    std::map<std::int32_t, double> western_;  // longitudes east of 180, as west of 0
+    bool any_west_ = false;
     std::optional<std::vector<std::string_view>> header_;
     std::size_t form_ = 0;  // fields per line: 3 with record numbers, 2 bare
     column_places places_;

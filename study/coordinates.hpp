@@ -2,8 +2,10 @@
 // The longitude and latitude of each record of a gridded study. Studies ship
 // them in two forms: lines "record lon lat", or bare "lon lat" lines whose
 // line number is the record number; fields are separated by blanks, tabs or
-// commas, and a first line of names is allowed. Longitudes from 0 to 360 are
-// kept from -180 to 180, as maps and netCDF readers expect.
+// commas, and a first line of names is allowed. Longitudes keep the file's
+// convention: from 0 to 360 when all are within it and any is east of 180;
+// otherwise from -180 to 180 (a longitude east of 180 in a file that also has
+// longitudes west of 0 is taken as the same meridian west of 0).
 
 #include <cstdint>
 #include <map>
@@ -17,7 +19,7 @@
 namespace calver::study {
 
 struct grid_point {
-    double lon = 0;  // degrees east, -180 to 180
+    double lon = 0;  // degrees east, -180 to 180 or 0 to 360 as the file gives them
     double lat = 0;  // degrees north, -90 to 90
 };
 

@@ -32,6 +32,8 @@ inline constexpr const char* kNetcdfName = "study.nc";
 // Kept with the study for every writing of the files above.
 inline constexpr const char* kCoordinatesName = "coordinates.csv";
 inline constexpr const char* kYearsName = "years.txt";
+inline constexpr const char* kRegionsName = "regions.txt";
+inline constexpr const char* kThresholdName = "skill_threshold.txt";
 // A completed record's folder is the prefix and its number (record_12); a
 // failed record leaves a file of that number in the failures' folder.
 inline constexpr std::string_view kRecordPrefix = "record_";
@@ -70,17 +72,40 @@ inline constexpr std::array<const char*, 2> kPlaceColumns = {"lon", "lat"};
 inline constexpr std::array<const char*, 4> kStatusColumns = {"record", "status", "models",
                                                               "message"};
 
-// study_skill_by_year.csv: a row per year and statistic, how many records
-// have a model in use and how many of those have skill.
+// study_skill_by_year.csv: a row per year, statistic and region (all; north
+// and south where the study spans the equator; then the regions file's), how
+// many of the region's records have a model in use and how many of those have
+// skill: a median, or 5th percentile, above the threshold. With coordinates
+// also the weighting of the records' areas, the shares of the region's area
+// with skill and the area-weighted mean of the medians (empty without).
 enum skill_column : std::size_t {
     kSkillYear,
     kSkillStatistic,
+    kSkillRegion,
     kSkillRecords,
     kSkillMedianAbove,
     kSkillP05Above,
+    kSkillThreshold,
+    kSkillWeighting,
+    kSkillAreaShareMedianAbove,
+    kSkillAreaShareP05Above,
+    kSkillAreaMeanMedian,
 };
-inline constexpr std::array<const char*, 5> kSkillByYearColumns = {"year", "statistic", "records",
-                                                                   "median_above_0", "p05_above_0"};
+inline constexpr std::array<const char*, 11> kSkillByYearColumns = {"year",
+                                                                    "statistic",
+                                                                    "region",
+                                                                    "records",
+                                                                    "median_above",
+                                                                    "p05_above",
+                                                                    "threshold",
+                                                                    "weighting",
+                                                                    "area_share_median_above",
+                                                                    "area_share_p05_above",
+                                                                    "area_mean_median"};
+// The columns of the file as studies wrote it before regions and a threshold:
+// region all, threshold 0, no area columns.
+inline constexpr std::array<const char*, 5> kSkillByYearEarlierColumns = {
+    "year", "statistic", "records", "median_above_0", "p05_above_0"};
 
 // The header lines, the columns joined by commas and ended by a line end.
 std::string summary_csv_header(bool with_places);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/command_line.hpp"
 #include "app/exit_status.hpp"
 #include "study/failure.hpp"
+#include "study/folder_layout.hpp"
 #include "study/plotter.hpp"
 #include "study/study_run.hpp"
 
@@ -45,6 +47,8 @@ constexpr const char* kFooter =
     "  calver_study runs.txt -o study --records 1-500,777 --tables\n"
     "  calver_study runs.txt -o study --plots       summaries and their figures\n"
     "  calver_study runs.txt -o study --coords grid.txt --years 1000:2000\n"
+    "  calver_study runs.txt -o study --coords grid.txt --regions boxes.txt \\\n"
+    "               --skill-threshold 0.2\n"
     "  calver_study --index runs.txt -o study      index the run files once, before the\n"
     "                                              tasks of a cluster job each run one\n"
     "                                              range of --records\n"
@@ -94,6 +98,7 @@ struct typed_words {
     std::string records = "all";
     std::string collect;
     std::string years;
+    std::string threshold;
     unsigned jobs = std::thread::hardware_concurrency();
 };
 
@@ -133,6 +138,14 @@ void declare_options(CLI::App& app, calver::study::study_options& options, typed
                    "FIRST:LAST: the years of the skill through time in study.nc and "
                    "study_skill_by_year.csv (default: from the earliest to the latest first "
                    "year of a model); kept with the study");
+    app.add_option("--regions", options.regions_file,
+                   "FILE: regions to tell skill through time for besides all (and north and "
+                   "south where the study spans the equator), lines 'name lon_min lon_max "
+                   "lat_min lat_max' ('#' comments; lon_min > lon_max crosses the antimeridian); "
+                   "needs coordinates; kept with the study");
+    app.add_option("--skill-threshold", typed.threshold,
+                   "X: a median or 5th percentile above X counts as skill in "
+                   "study_skill_by_year.csv and study.nc (default 0); kept with the study");
     app.add_flag("--index", options.index_only,
                  "only index the run files of LIST_FILE into DIR (where each record's lines "
                  "stand in them), so that the runs of a cluster job with --records read only "
@@ -146,27 +159,49 @@ void declare_options(CLI::App& app, calver::study::study_options& options, typed
                    "2 when DIR is not a study");
 }
 
+// Regions are boxes of longitude and latitude: they need the records' places,
+// given now or kept by the folder. A folder that is not there is left to the
+// collect to tell.
+void check_regions_have_places(const calver::study::study_options& options, bool collect) {
+    namespace fs = std::filesystem;
+    if (!options.regions || options.regions->empty() || !options.coordinates_file.empty()) return;
+    std::error_code error;
+    const fs::path folder = options.folder;
+    if (collect && !fs::is_directory(folder, error)) return;
+    if (fs::exists(folder / calver::study::kCoordinatesName, error)) return;
+    throw calver::study::refused("--regions needs --coords FILE: " + options.folder +
+                                 " keeps no coordinates of its records");
+}
+
 // Completes `options` from the words typed; throws a refusal when they do not
 // go together or do not read.
 void complete_options(calver::study::study_options& options, const typed_words& typed) {
     using calver::study::refused;
     if (!typed.years.empty()) options.years = calver::study::parse_year_range(typed.years);
+    if (!typed.threshold.empty())
+        options.threshold = calver::study::parse_threshold(typed.threshold, "--skill-threshold");
+    if (!options.regions_file.empty())
+        options.regions = calver::study::read_regions(options.regions_file);
     if (!typed.collect.empty()) {
         if (!options.list_file.empty() || !options.folder.empty() || options.tables ||
             options.plots || options.force || options.verify_inputs || typed.records != "all") {
             throw refused(
-                "--collect takes the study folder, and only --coords and --years beside it");
+                "--collect takes the study folder, and only --coords, --years, --regions and "
+                "--skill-threshold beside it");
         }
         options.folder = typed.collect;
+        check_regions_have_places(options, true);
         return;
     }
     if (options.list_file.empty() || options.folder.empty()) {
         throw refused("a list file and -o DIR are needed (see --help)");
     }
     if (options.index_only && (options.tables || options.plots || typed.records != "all" ||
-                               !options.coordinates_file.empty() || options.years)) {
+                               !options.coordinates_file.empty() || options.years ||
+                               options.regions || options.threshold)) {
         throw refused("--index takes the list file and -o DIR, and only --force beside them");
     }
+    check_regions_have_places(options, false);
     options.records = calver::study::record_selection::parse(typed.records);
     if (options.plots) {
         auto plotter = calver::study::find_plotter();

@@ -5,6 +5,9 @@
 #include "study/folder_layout.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace calver::study {
 
@@ -52,35 +55,119 @@ std::vector<int> models_in_use(const std::vector<std::optional<std::int32_t>>& f
     return in_use;
 }
 
-skill_by_year::skill_by_year(year_range years)
-    : years_(years), records_(years.size(), 0), statistics_(records_.size()) {}
+namespace {
 
-void skill_by_year::add(const std::vector<int>& in_use, const std::vector<model_summary>& models) {
-    for (std::size_t y = 0; y < records_.size() && y < in_use.size(); ++y) {
-        if (in_use[y] < 0) continue;
-        const auto& model = models[static_cast<std::size_t>(in_use[y])].value;
-        ++records_[y];
+// A value as the summary prints it, NaN when it printed none.
+double printed(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size()) return std::nan("");
+    return value;
+}
+
+// A statistic of a model: its median and 5th percentile as printed.
+struct model_skill {
+    double median = 0, p05 = 0;
+};
+
+std::vector<std::array<model_skill, app::kStatistics>> skill_of(
+    const std::vector<model_summary>& models) {
+    std::vector<std::array<model_skill, app::kStatistics>> skill(models.size());
+    for (std::size_t m = 0; m < models.size(); ++m)
         for (int s = 0; s < app::kStatistics; ++s) {
-            // A value the summary could not print reads as NaN: never skill.
             const auto at = [&](app::percentile_part part) {
-                return model[static_cast<std::size_t>(app::summary_value_index(s, part))];
+                return printed(
+                    models[m].text[static_cast<std::size_t>(app::summary_value_index(s, part))]);
             };
-            auto& above = statistics_[y][static_cast<std::size_t>(s)];
-            if (at(app::kMedian) > 0.0f) ++above.median_above;
-            if (at(app::kP05) > 0.0f) ++above.p05_above;
+            skill[m][static_cast<std::size_t>(s)] = {at(app::kMedian), at(app::kP05)};
+        }
+    return skill;
+}
+
+std::string fraction_text(double value) {
+    if (std::isnan(value)) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+}  // namespace
+
+skill_by_year::skill_by_year(year_range years, skill_settings settings)
+    : years_(years),
+      settings_(std::move(settings)),
+      sums_(settings_.regions.size() * years.size()),
+      region_weight_(settings_.regions.size(), 0.0) {}
+
+void skill_by_year::add(const std::vector<int>& in_use, const std::vector<model_summary>& models,
+                        const grid_point* place) {
+    const auto skill = skill_of(models);
+    const double threshold = settings_.threshold;
+    const bool weighted = settings_.weighting.has_value() && place != nullptr;
+    const double weight = weighted ? settings_.weighting->weight(*place) : 0.0;
+    for (std::size_t r = 0; r < settings_.regions.size(); ++r) {
+        if (place != nullptr ? !settings_.regions[r].contains(*place)
+                             : settings_.regions[r].what != region::kind::all)
+            continue;
+        region_weight_[r] += weight;
+        for (std::size_t y = 0; y < years_.size() && y < in_use.size(); ++y) {
+            if (in_use[y] < 0) continue;
+            year_sums& year = sums_[at(r, y)];
+            ++year.records;
+            for (std::size_t s = 0; s < app::kStatistics; ++s) {
+                // NaN is above no threshold.
+                const model_skill& value = skill[static_cast<std::size_t>(in_use[y])][s];
+                sums& sum = year.statistics[s];
+                if (value.median > threshold) {
+                    ++sum.median_above;
+                    sum.weight_median_above += weight;
+                }
+                if (value.p05 > threshold) {
+                    ++sum.p05_above;
+                    sum.weight_p05_above += weight;
+                }
+                if (!std::isnan(value.median)) {
+                    sum.weight_with_median += weight;
+                    sum.weighted_medians += weight * value.median;
+                }
+            }
         }
     }
 }
 
+skill_cell skill_by_year::cell(std::size_t region, std::size_t year, std::size_t statistic) const {
+    const year_sums& sum = sums_[at(region, year)];
+    const sums& s = sum.statistics[statistic];
+    skill_cell cell{sum.records,  s.median_above, s.p05_above,
+                    std::nan(""), std::nan(""),   std::nan("")};
+    if (!settings_.weighting) return cell;
+    const double domain = region_weight_[region];
+    if (domain > 0.0) {
+        cell.area_share_median_above = s.weight_median_above / domain;
+        cell.area_share_p05_above = s.weight_p05_above / domain;
+    }
+    if (s.weight_with_median > 0.0)
+        cell.area_mean_median = s.weighted_medians / s.weight_with_median;
+    return cell;
+}
+
 std::string skill_by_year::csv_text() const {
     std::string text = skill_by_year_csv_header();
-    for (std::size_t y = 0; y < records_.size(); ++y) {
+    const std::string threshold = shortest_text(settings_.threshold);
+    const std::string weighting = settings_.weighting ? settings_.weighting->name() : "";
+    for (std::size_t y = 0; y < years_.size(); ++y) {
         const std::string year = std::to_string(years_.first + static_cast<std::int64_t>(y));
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
-            text += year + "," + std::string(app::kStatisticNames[s]) + "," +
-                    std::to_string(records_[y]) + "," +
-                    std::to_string(statistics_[y][s].median_above) + "," +
-                    std::to_string(statistics_[y][s].p05_above) + "\n";
+            const std::string statistic(app::kStatisticNames[s]);
+            for (std::size_t r = 0; r < settings_.regions.size(); ++r) {
+                const skill_cell c = cell(r, y, s);
+                text += year + "," + statistic + "," + settings_.regions[r].name + "," +
+                        std::to_string(c.records) + "," + std::to_string(c.median_above) + "," +
+                        std::to_string(c.p05_above) + "," + threshold + "," + weighting + "," +
+                        fraction_text(c.area_share_median_above) + "," +
+                        fraction_text(c.area_share_p05_above) + "," +
+                        fraction_text(c.area_mean_median) + "\n";
+            }
         }
     }
     return text;

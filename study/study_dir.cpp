@@ -352,4 +352,31 @@ std::optional<year_range> study_dir::kept_years() const {
     }
 }
 
+namespace {
+
+// The text of a file the study keeps, or nothing when there is none.
+std::optional<std::string> kept_text(const fs::path& path) {
+    std::error_code error;
+    if (!fs::exists(path, error)) return std::nullopt;
+    return read_text(path);
+}
+
+}  // namespace
+
+std::optional<std::vector<region>> study_dir::kept_regions() const {
+    const fs::path path = fs::path(path_) / kRegionsName;
+    const std::optional<std::string> text = kept_text(path);
+    if (!text) return std::nullopt;
+    return parse_regions(*text, path.string());
+}
+
+std::optional<double> study_dir::kept_threshold() const {
+    const fs::path path = fs::path(path_) / kThresholdName;
+    std::optional<std::string> text = kept_text(path);
+    if (!text) return std::nullopt;
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
+        text->pop_back();
+    return parse_threshold(*text, path.string());
+}
+
 }  // namespace calver::study

@@ -17,6 +17,7 @@
 #include "study/coordinates.hpp"
 #include "study/descriptor.hpp"
 #include "study/folder_lock.hpp"
+#include "study/regions.hpp"
 #include "study/skill_through_time.hpp"
 
 namespace calver::study {
@@ -92,6 +93,9 @@ class study_dir {
     // every writing of its files; nothing when none was given. Throws
     // std::runtime_error when it cannot be read.
     std::optional<year_range> kept_years() const;
+    // Likewise the regions of a regions file and the threshold of skill.
+    std::optional<std::vector<region>> kept_regions() const;
+    std::optional<double> kept_threshold() const;
 
     // A file written under a temporary name, in pieces handed to `put`, and
     // renamed over `name` by `commit`, so that readers see the old file or

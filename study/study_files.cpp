@@ -17,6 +17,7 @@
 #include <set>
 
 #include "app/run_state.hpp"
+#include "study/area_weights.hpp"
 #include "study/coordinates.hpp"
 #include "study/descriptor.hpp"
 #include "study/durable_files.hpp"
@@ -62,11 +63,43 @@ std::optional<year_range> years_of(const study_settings& settings, const study_e
     return years;
 }
 
+// The settings of the skill through time: the regions, and with coordinates
+// the weighting of the completed records' places.
+skill_settings skill_settings_of(const study_settings& settings,
+                                 const std::set<std::int32_t>& completed) {
+    skill_settings skill;
+    skill.threshold = settings.threshold.value_or(0.0);
+    std::vector<grid_point> places;
+    bool north = false, south = false, east_to_360 = false;
+    if (settings.coordinates) {
+        for (std::int32_t record : completed) {
+            auto at = settings.coordinates->find(record);
+            if (at == settings.coordinates->end()) continue;
+            places.push_back(at->second);
+            (at->second.lat < 0.0 ? south : north) = true;
+            east_to_360 = east_to_360 || at->second.lon > 180.0;
+        }
+        skill.weighting = area_weighting::of(places);
+    }
+    skill.regions = study_regions(settings.regions.value_or(std::vector<region>{}), north && south,
+                                  east_to_360);
+    return skill;
+}
+
 std::string place_fields(const std::optional<coordinate_table>& coordinates, std::int32_t record) {
     if (!coordinates) return {};
     auto at = coordinates->find(record);
     if (at == coordinates->end()) return ",,";
     return "," + shortest_text(at->second.lon) + "," + shortest_text(at->second.lat);
+}
+
+// A completed record's place, null without coordinates (a completed record
+// always has one with them).
+const grid_point* place_of(const std::optional<coordinate_table>& coordinates,
+                           std::int32_t record) {
+    if (!coordinates) return nullptr;
+    auto at = coordinates->find(record);
+    return at != coordinates->end() ? &at->second : nullptr;
 }
 
 // The status rows: every record once, in order, those the run files hold and
@@ -233,12 +266,14 @@ std::string utc_now() {
 // years.
 netcdf_contents netcdf_contents_of(const std::set<std::int32_t>& completed, std::size_t models,
                                    const std::optional<coordinate_table>& coordinates,
-                                   year_range years, const study_provenance& provenance) {
+                                   year_range years, const skill_settings& skill,
+                                   const study_provenance& provenance) {
     netcdf_contents contents;
     contents.shape.records = completed.size();
     contents.shape.models = models;
     contents.shape.coordinates = coordinates.has_value();
     contents.shape.years = years;
+    contents.shape.skill = skill;
     contents.provenance.title = "Calibration and verification skill over " +
                                 std::to_string(app::kReplicates) +
                                 " replicates, per record: " + provenance.list_file;
@@ -273,6 +308,23 @@ std::string finish_netcdf(study_dir& dir, std::optional<netcdf_process>& netcdf,
     return failure;
 }
 
+// The settings given now, each written as the file the study keeps it in,
+// to be put in place with the study files.
+std::vector<std::unique_ptr<study_dir::replacement>> kept_settings(study_dir& dir,
+                                                                   const study_settings& settings) {
+    std::vector<std::unique_ptr<study_dir::replacement>> kept;
+    if (!settings.keep) return kept;
+    const auto keep = [&](const char* name, const std::string& text) {
+        kept.push_back(std::make_unique<study_dir::replacement>(dir, name));
+        kept.back()->put(text);
+    };
+    if (settings.coordinates) keep(kCoordinatesName, coordinates_csv(*settings.coordinates));
+    if (settings.years) keep(kYearsName, year_range_text(*settings.years) + "\n");
+    if (settings.regions) keep(kRegionsName, regions_text(*settings.regions));
+    if (settings.threshold) keep(kThresholdName, shortest_text(*settings.threshold) + "\n");
+    return kept;
+}
+
 }  // namespace
 
 study_files_written write_study_files(study_dir& dir, const std::vector<std::int32_t>& held,
@@ -289,14 +341,15 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
 
     study_dir::replacement summary_csv(dir, kSummaryCsv);
     summary_csv.put(summary_csv_header(coordinates.has_value()));
+    const skill_settings skill_setting = skill_settings_of(settings, completed);
     std::optional<skill_by_year> skill;
-    if (years) skill.emplace(*years);
+    if (years) skill.emplace(*years, skill_setting);
     std::optional<netcdf_process> netcdf;
     std::string netcdf_failure;
     if (netcdf_built() && !completed.empty() && extent.models > 0 && years) {
         try {
-            netcdf.emplace(
-                dir, netcdf_contents_of(completed, extent.models, coordinates, *years, provenance));
+            netcdf.emplace(dir, netcdf_contents_of(completed, extent.models, coordinates, *years,
+                                                   skill_setting, provenance));
         } catch (const std::exception& e) {
             netcdf_failure = e.what();
         }
@@ -307,7 +360,9 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
         const std::vector<model_summary> models = parse_summary(dir.read_summary(record));
         models_of[record] = static_cast<int>(models.size());
         summary_csv.put(summary_csv_rows(record, place_fields(coordinates, record), models));
-        if (years) skill->add(models_in_use(first_years_of(models), *years), models);
+        if (years)
+            skill->add(models_in_use(first_years_of(models), *years), models,
+                       place_of(coordinates, record));
     }
 
     study_dir::replacement status_csv(dir, kStatusCsv);
@@ -315,15 +370,7 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
     study_dir::replacement skill_csv(dir, kSkillByYearCsv);
     skill_csv.put(skill ? skill->csv_text() : skill_by_year_csv_header());
     // What was given now is kept with the files that carry it.
-    std::optional<study_dir::replacement> kept_coordinates, kept_years;
-    if (settings.keep && settings.coordinates) {
-        kept_coordinates.emplace(dir, kCoordinatesName);
-        kept_coordinates->put(coordinates_csv(*settings.coordinates));
-    }
-    if (settings.keep && settings.years) {
-        kept_years.emplace(dir, kYearsName);
-        kept_years->put(year_range_text(*settings.years) + "\n");
-    }
+    std::vector<std::unique_ptr<study_dir::replacement>> kept = kept_settings(dir, settings);
 
     for (const auto& [record, failure] : failed) {
         // Completed since it failed; a run stopped between the two left this.
@@ -334,8 +381,8 @@ study_files_written write_study_files(study_dir& dir, const std::vector<std::int
     summary_csv.commit();
     status_csv.commit();
     skill_csv.commit();
-    if (kept_coordinates) kept_coordinates->commit();
-    if (kept_years) kept_years->commit();
+    for (const auto& file : kept)
+        file->commit();
 
     return {counts, finish_netcdf(dir, netcdf, netcdf_failure)};
 }

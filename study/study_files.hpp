@@ -12,6 +12,7 @@
 
 #include "study/coordinates.hpp"
 #include "study/folder_layout.hpp"  // the files' names and columns
+#include "study/regions.hpp"
 #include "study/skill_through_time.hpp"
 #include "study/study_dir.hpp"
 
@@ -29,11 +30,15 @@ struct study_provenance {
 };
 
 // What the study files carry beyond the records: the coordinates of the
-// records and the years of the skill through time (by default those of the
-// models).
+// records, and the years (by default those of the models), the regions and the
+// threshold of the skill through time.
 struct study_settings {
     std::optional<coordinate_table> coordinates;
     std::optional<year_range> years;
+    // The regions named in a regions file, and the threshold of skill (0
+    // when none is set).
+    std::optional<std::vector<region>> regions;
+    std::optional<double> threshold;
     bool keep = false;  // keep them in the folder (given now, not read from it)
 };
 

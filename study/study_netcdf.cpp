@@ -1,7 +1,9 @@
 #include "study/study_netcdf.hpp"
 
 #include "app/run_state.hpp"
+#include "study/detail/netcdf_calls.hpp"
 #include "study/detail/plain_text.hpp"
+#include "study/netcdf_skill.hpp"
 
 #include <netcdf.h>
 
@@ -9,10 +11,27 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace calver::study {
+
+void detail::check(int status, const std::string& what) {
+    if (status == NC_NOERR) {
+        errno = 0;
+        return;
+    }
+    std::string reason = nc_strerror(status);
+    // HDF5 reports a failed write as its own error; the system's reason
+    // (a full disk, say) is what the user can act on.
+    if (status == NC_EHDFERR && (errno == ENOSPC || errno == EDQUOT || errno == EIO))
+        reason += " (" + std::string(std::strerror(errno)) + ")";
+    throw std::runtime_error("cannot write study.nc (" + what + "): " + reason);
+}
+
 namespace {
+
+using detail::check;
 
 // zlib level 1 after the byte shuffle: the values repeat along years and
 // neighbouring records, so a higher level buys little and costs time.
@@ -28,36 +47,35 @@ constexpr std::size_t kYearsPerChunk = 64;
 constexpr std::size_t kChunkValues = std::size_t{1} << 20;
 constexpr std::size_t kChunkCacheBytes = std::size_t{1} << 20;
 
-constexpr std::array<double, 3> kQuantiles = {0.05, 0.5, 0.95};
-// The file's quantiles run 0.05, 0.5, 0.95; the summary's values of a
-// statistic run median, 5th, 95th percentile.
-constexpr std::array<app::percentile_part, 3> kPartOfQuantile = {app::kP05, app::kMedian,
-                                                                 app::kP95};
+constexpr std::array<double, 3> kPercentiles = {5, 50, 95};
+// The file's percentiles run 5, 50, 95; the summary's values of a statistic
+// run median, 5th, 95th percentile.
+constexpr std::array<app::percentile_part, 3> kPartOfPercentile = {app::kP05, app::kMedian,
+                                                                   app::kP95};
 
-// Where quantile k of statistic s stands among a summary line's values.
+// Where percentile k of statistic s stands among a summary line's values.
 std::size_t summary_place(std::size_t s, std::size_t k) {
     return static_cast<std::size_t>(
-        app::summary_value_index(static_cast<int>(s), kPartOfQuantile[k]));
+        app::summary_value_index(static_cast<int>(s), kPartOfPercentile[k]));
 }
 
 constexpr const char* kPercentileRule =
-    "Of a model's 2400 replicate values sorted ascending (positions from 1), 0.05 is the "
-    "value at position 119, 0.5 the mean of the values at positions 1200 and 1201, and 0.95 "
-    "the value at position 2280. This differs from the defaults of numpy.quantile and of R's "
+    "Of a model's 2400 replicate values sorted ascending (positions from 1), the 5th percentile "
+    "is the value at position 119, the 50th (the median) the mean of the values at positions "
+    "1200 and 1201, and the 95th the value at position 2280. This differs from the defaults of "
+    "numpy.quantile and of R's "
     "quantile() (type 7), which interpolate linearly: the 5th percentile of 2400 values between "
     "positions 120 and 121, the 95th between 2280 and 2281.";
 
-void check(int status, const std::string& what) {
-    if (status == NC_NOERR) {
-        errno = 0;
-        return;
+// How the weights were made, in words.
+std::string weight_comment(const area_weighting& weighting) {
+    if (weighting.how() == area_weighting::method::cos_lat) {
+        return "cos(lat): the places do not form a regular longitude-latitude grid";
     }
-    std::string reason = nc_strerror(status);
-    // HDF5 reports a failed write as its own error; the system's reason
-    // (a full disk, say) is what the user can act on.
-    if (status == NC_EHDFERR && (errno == ENOSPC || errno == EDQUOT || errno == EIO))
-        reason += " (" + std::string(std::strerror(errno)) + ")";
-    throw std::runtime_error("cannot write study.nc (" + what + "): " + reason);
+    return "the area of the record's grid cell, lon +- " + shortest_text(weighting.dlon() / 2) +
+           " by lat +- " + shortest_text(weighting.dlat() / 2) +
+           " degrees (clamped at the poles): R^2 * dlon * (sin(lat_top) - sin(lat_bottom)) "
+           "with R = 6371 km and dlon in radians";
 }
 
 }  // namespace
@@ -71,7 +89,8 @@ class study_netcdf::writer {
     writer(const std::string& path, const netcdf_shape& shape, const netcdf_provenance& provenance)
         : shape_(shape),
           years_(shape.years.size()),
-          block_(std::clamp(kChunkValues / years_, std::size_t{16}, kMostRecordsPerChunk)) {
+          block_(std::clamp(kChunkValues / years_, std::size_t{16}, kMostRecordsPerChunk)),
+          skill_(shape.years, shape.skill) {
         block_ = std::min(block_, shape.records);
         // Every write covers whole chunks, so the library needs no cache to
         // gather them; its default (megabytes for each variable) would only
@@ -110,6 +129,7 @@ class study_netcdf::writer {
         for (std::size_t y = 0; y < years_ && y < in_use.size(); ++y)
             if (in_use[y] >= 0 && static_cast<std::size_t>(in_use[y]) < kept)
                 p.in_use[y] = in_use[y];
+        skill_.add(in_use, models, place);
         if (block_records_.size() == block_) flush();
     }
 
@@ -119,6 +139,7 @@ class study_netcdf::writer {
             throw std::runtime_error("cannot write study.nc: " + std::to_string(written_) +
                                      " records written of " + std::to_string(shape_.records));
         }
+        skill_.write(id_);
         open_ = false;
         check(nc_close(id_), "close");
     }
@@ -133,7 +154,7 @@ class study_netcdf::writer {
     };
 
     void text_attribute(int var, const char* name, const std::string& value) {
-        check(nc_put_att_text(id_, var, name, value.size(), value.c_str()), name);
+        detail::text_attribute(id_, var, name, value);
     }
 
     int variable(const char* name, nc_type type, std::vector<int> dims,
@@ -164,17 +185,18 @@ class study_netcdf::writer {
         }
         define_record_values(coordinates);
         define_values_in_use(coordinates);
+        skill_.define(id_, dimensions_.year);
     }
 
     struct dimension_ids {
-        int record = 0, model = 0, quantile = 0, year = 0;
+        int record = 0, model = 0, percentile = 0, year = 0;
     };
 
     dimension_ids define_dimensions() {
         dimension_ids dims;
         check(nc_def_dim(id_, "record", shape_.records, &dims.record), "record");
         check(nc_def_dim(id_, "model", shape_.models, &dims.model), "model");
-        check(nc_def_dim(id_, "quantile", kQuantiles.size(), &dims.quantile), "quantile");
+        check(nc_def_dim(id_, "percentile", kPercentiles.size(), &dims.percentile), "percentile");
         check(nc_def_dim(id_, "year", years_, &dims.year), "year");
         return dims;
     }
@@ -194,7 +216,7 @@ class study_netcdf::writer {
                        "see study_status.csv.");
     }
 
-    // The coordinate variables of the record, model, quantile and year.
+    // The coordinate variables of the record, model, percentile and year.
     void define_axes() {
         record_var_ = variable("record", NC_INT, {dimensions_.record});
         text_attribute(record_var_, "long_name", "record number");
@@ -205,9 +227,10 @@ class study_netcdf::writer {
         text_attribute(model_var_, "comment",
                        "the model's line in the record's summary file, from 1; records with fewer "
                        "models hold fill values beyond their last");
-        quantile_var_ = variable("quantile", NC_DOUBLE, {dimensions_.quantile});
-        text_attribute(quantile_var_, "long_name", "quantile over the replicates");
-        text_attribute(quantile_var_, "comment", kPercentileRule);
+        percentile_var_ = variable("percentile", NC_DOUBLE, {dimensions_.percentile});
+        text_attribute(percentile_var_, "long_name", "percentile over the replicates");
+        text_attribute(percentile_var_, "units", "%");
+        text_attribute(percentile_var_, "comment", kPercentileRule);
         year_var_ = variable("year", NC_INT, {dimensions_.year});
         text_attribute(year_var_, "long_name", "year");
         text_attribute(year_var_, "comment",
@@ -224,6 +247,15 @@ class study_netcdf::writer {
         text_attribute(lat_var_, "standard_name", "latitude");
         text_attribute(lat_var_, "long_name", "latitude");
         text_attribute(lat_var_, "units", "degrees_north");
+        if (!shape_.skill.weighting) return;
+        const area_weighting& weighting = *shape_.skill.weighting;
+        const bool cells = weighting.how() == area_weighting::method::cell_area;
+        area_weight_var_ = variable("area_weight", NC_DOUBLE, {dimensions_.record});
+        text_attribute(area_weight_var_, "long_name", "area weight of the record");
+        text_attribute(area_weight_var_, "units", cells ? "km2" : "1");
+        text_attribute(area_weight_var_, "method", weighting.name());
+        text_attribute(area_weight_var_, "comment", weight_comment(weighting));
+        text_attribute(area_weight_var_, "coordinates", "lon lat");
     }
 
     // Each model's first year and statistics, by record and model.
@@ -242,9 +274,10 @@ class study_netcdf::writer {
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
             const std::string name = ::calver::study::detail::ascii_lower(app::kStatisticNames[s]);
             const std::string long_name(app::kStatisticLongNames[s]);
-            statistic_vars_[s] = variable(
-                name.c_str(), NC_FLOAT,
-                {dimensions_.record, dimensions_.model, dimensions_.quantile}, {block_, models, 3});
+            statistic_vars_[s] =
+                variable(name.c_str(), NC_FLOAT,
+                         {dimensions_.record, dimensions_.model, dimensions_.percentile},
+                         {block_, models, 3});
             fill(statistic_vars_[s], &fill_float);
             text_attribute(statistic_vars_[s], "long_name", long_name);
             text_attribute(statistic_vars_[s], "units", "1");
@@ -270,9 +303,10 @@ class study_netcdf::writer {
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
             const std::string name =
                 ::calver::study::detail::ascii_lower(app::kStatisticNames[s]) + "_in_use";
-            in_use_vars_[s] = variable(name.c_str(), NC_FLOAT,
-                                       {dimensions_.year, dimensions_.record, dimensions_.quantile},
-                                       {years_chunk, block_, 3});
+            in_use_vars_[s] =
+                variable(name.c_str(), NC_FLOAT,
+                         {dimensions_.year, dimensions_.record, dimensions_.percentile},
+                         {years_chunk, block_, 3});
             fill(in_use_vars_[s], &fill_float);
             text_attribute(in_use_vars_[s], "long_name",
                            std::string(app::kStatisticLongNames[s]) + " of the model in use");
@@ -286,7 +320,7 @@ class study_netcdf::writer {
         for (std::size_t m = 0; m < models.size(); ++m)
             models[m] = static_cast<int>(m + 1);
         check(nc_put_var_int(id_, model_var_, models.data()), "model");
-        check(nc_put_var_double(id_, quantile_var_, kQuantiles.data()), "quantile");
+        check(nc_put_var_double(id_, percentile_var_, kPercentiles.data()), "percentile");
         std::vector<int> years(years_);
         for (std::size_t y = 0; y < years_; ++y)
             years[y] = static_cast<int>(shape_.years.first + static_cast<std::int64_t>(y));
@@ -331,6 +365,12 @@ class study_netcdf::writer {
         if (shape_.coordinates) {
             check(nc_put_vara_double(id_, lon_var_, start1, count1, lons.data()), "lon");
             check(nc_put_vara_double(id_, lat_var_, start1, count1, lats.data()), "lat");
+            if (area_weight_var_ >= 0) {
+                for (std::size_t i = 0; i < n; ++i)
+                    lons[i] = shape_.skill.weighting->weight(block_records_[i].place);
+                check(nc_put_vara_double(id_, area_weight_var_, start1, count1, lons.data()),
+                      "area_weight");
+            }
         }
     }
 
@@ -406,9 +446,11 @@ class study_netcdf::writer {
     std::vector<pending> block_records_;
     dimension_ids dimensions_;
     int variables_ = 0;
-    int record_var_ = 0, model_var_ = 0, quantile_var_ = 0, year_var_ = 0;
+    int record_var_ = 0, model_var_ = 0, percentile_var_ = 0, year_var_ = 0;
     int lon_var_ = 0, lat_var_ = 0, first_year_var_ = 0, model_in_use_var_ = 0;
+    int area_weight_var_ = -1;
     std::array<int, app::kStatistics> statistic_vars_{}, in_use_vars_{};
+    netcdf_skill skill_;
 };
 
 study_netcdf::study_netcdf(const std::string& path, const netcdf_shape& shape,

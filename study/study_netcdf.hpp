@@ -23,6 +23,8 @@ struct netcdf_shape {
     std::size_t models = 0;   // the most models of any of them, at least 1
     bool coordinates = false;
     year_range years;
+    // The skill through time: its threshold, regions and weighting.
+    skill_settings skill;
 };
 
 // The global attributes that describe where the file comes from.

@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include <optional>
+#include <vector>
 
 #include "study/record_selection.hpp"
+#include "study/regions.hpp"
 #include "study/skill_through_time.hpp"
 
 namespace calver::study {
@@ -42,6 +44,10 @@ struct study_options {
     // through time (kept too); without them, those the study keeps.
     std::string coordinates_file;
     std::optional<year_range> years;
+    // The regions of a regions file and the threshold of skill, kept too.
+    std::string regions_file;
+    std::optional<std::vector<region>> regions;
+    std::optional<double> threshold;
     std::string command;                            // as typed, for the netCDF file's history
     bool progress = false;                          // a progress line on standard error
     const std::atomic<int>* stop_signal = nullptr;  // set by SIGINT or SIGTERM

@@ -110,8 +110,11 @@ study_manifest study_record(const std::string& folder, int fd) {
 std::unique_ptr<study_dir> open_study(const study_options& options) {
     const std::string& folder = options.folder;
     std::error_code error;
-    if (!fs::exists(folder, error)) throw refused(folder + " does not exist");
-    if (!fs::is_directory(folder, error)) throw refused(folder + " is not a study folder");
+    if (!fs::exists(folder, error)) {
+        throw refused("the study folder " + folder + " does not exist" +
+                      (error ? ": " + error.message() : std::string()));
+    }
+    if (!fs::is_directory(folder, error)) throw refused(folder + " is not a folder");
     descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.is_open()) throw refused("cannot open " + folder + ": " + std::strerror(errno));
     study_record(folder, fd.get());

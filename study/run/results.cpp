@@ -35,8 +35,17 @@ study_settings settings_for(const study_options& options, const study_dir& dir,
                             std::optional<coordinate_table> coordinates) {
     study_settings settings;
     settings.coordinates = std::move(coordinates);
-    settings.keep = !options.coordinates_file.empty() || options.years.has_value();
+    settings.keep = !options.coordinates_file.empty() || options.years.has_value() ||
+                    options.regions.has_value() || options.threshold.has_value();
     settings.years = options.years ? options.years : dir.kept_years();
+    settings.regions = options.regions ? options.regions : dir.kept_regions();
+    settings.threshold = options.threshold ? options.threshold : dir.kept_threshold();
+    if (settings.regions && !settings.regions->empty() && !settings.coordinates) {
+        throw refused("the regions of " +
+                      (options.regions_file.empty() ? dir.path() + "/" + kRegionsName
+                                                    : options.regions_file) +
+                      " need the records' places: give them with --coords FILE");
+    }
     return settings;
 }
 

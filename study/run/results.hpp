@@ -1,8 +1,8 @@
 #pragma once
 // The study files written from what the folder holds (by a run's last stage
 // and by --collect): the coordinates given or kept, checked against the
-// completed records; the years given or kept; then the CSV files and
-// study.nc. And the study's figures, drawn by calver_plot.
+// completed records; the years, regions and threshold given or kept; then the
+// CSV files and study.nc. And the study's figures, drawn by calver_plot.
 
 #include <cstdint>
 #include <map>
@@ -29,8 +29,9 @@ coordinates_check check_coordinates(const study_options& options,
                                     std::optional<coordinate_table> given,
                                     const std::set<std::int32_t>& completed);
 
-// The settings of the study files: the coordinates checked, and the years
-// given now, else those kept (a refusal when those do not read).
+// The settings of the study files: the coordinates checked, and the years,
+// regions and threshold given now, else those kept (a refusal when those do
+// not read, or when there are regions but no coordinates).
 study_settings settings_for(const study_options& options, const study_dir& dir,
                             std::optional<coordinate_table> coordinates);
 

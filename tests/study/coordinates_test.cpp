@@ -1,5 +1,5 @@
 // The coordinates file of a gridded study: both forms that studies ship, the
-// separators and header lines they use, longitudes from 0 to 360, and every
+// separators and header lines they use, longitudes from 0 to 360 kept so, and every
 // fault refused with the line that holds it.
 
 #include "study/coordinates.hpp"
@@ -36,15 +36,20 @@ std::vector<read_case> read_cases() {
         {"blank_lines_between_record_lines",
          "1 10 20\n\n2 11 21\n",
          {{1, {10, 20}}, {2, {11, 21}}}},
-        // 0 to 360: east of 180 becomes west of 0, to the decimals written.
+        // 0 to 360 throughout: kept so.
         {"longitudes_0_to_360",
          "1 359.9 0\n2 180 0\n3 180.5 0\n4 360 0\n5 0 0\n6 247.75 30\n",
-         {{1, {-0.1, 0}},
+         {{1, {359.9, 0}},
           {2, {180, 0}},
-          {3, {-179.5, 0}},
-          {4, {0, 0}},
+          {3, {180.5, 0}},
+          {4, {360, 0}},
           {5, {0, 0}},
-          {6, {-112.25, 30}}}},
+          {6, {247.75, 30}}}},
+        // Both conventions in one file: east of 180 becomes west of 0, to the
+        // decimals written.
+        {"longitudes_of_both_conventions",
+         "1 359.9 0\n2 -10 0\n3 180.5 0\n4 360 0\n5 247.75 30\n",
+         {{1, {-0.1, 0}}, {2, {-10, 0}}, {3, {-179.5, 0}}, {4, {0, 0}}, {5, {-112.25, 30}}}},
         {"the_limits", "1 -180 -90\n2 180 90\n", {{1, {-180, -90}}, {2, {180, 90}}}},
         {"exponent_and_sign_forms", "+1 1e1 -2.5E1\n", {{1, {10, -25}}}},
         {"byte_order_mark_of_a_spreadsheet", "\xEF\xBB\xBFrecord,lon,lat\n2,1,2\n", {{2, {1, 2}}}},
@@ -108,6 +113,10 @@ std::vector<refusal_case> refusal_cases() {
          "grid.txt, line 1: the record number \"1.5\" is not a whole number from 1 to 999999"},
         {"record_number_too_large", "1000000 10 20\n",
          "grid.txt, line 1: the record number \"1000000\" is not a whole number from 1 to 999999"},
+        {"semicolons", "record;lon;lat\n1;10;20\n",
+         "grid.txt, line 1: fields separated by ';': separate them by blanks, tabs or commas"},
+        {"bars_after_good_lines", "1 10 20\n2|11|21\n",
+         "grid.txt, line 2: fields separated by '|': separate them by blanks, tabs or commas"},
         {"nothing", "\n\n", "grid.txt holds no coordinates"},
         {"header_only", "lon,lat\n", "grid.txt holds no coordinates"},
     };
@@ -138,11 +147,18 @@ TEST(CoordinatesCover, NamesTheFirstFewRecordsWithout) {
         "grid.txt has no coordinates for 7 of the study's 8 complete records: 2, 4, 5, 6, 7, ...");
 }
 
-TEST(CoordinatesKept, ReadBackAsTheyWere) {
-    const coordinate_table table =
-        parse_coordinates("1 359.9 -0.5\n2 0.1 89.999\n3 -77.3 10\n", "g");
+struct kept_case {
+    const char* name;
+    const char* text;
+    const char* kept;
+};
+
+class CoordinatesKept : public ::testing::TestWithParam<kept_case> {};
+
+TEST_P(CoordinatesKept, ReadBackAsTheyWere) {
+    const coordinate_table table = parse_coordinates(GetParam().text, "g");
     const std::string kept = coordinates_csv(table);
-    EXPECT_EQ(kept, "record,lon,lat\n1,-0.1,-0.5\n2,0.1,89.999\n3,-77.3,10\n");
+    EXPECT_EQ(kept, GetParam().kept);
     const coordinate_table again = parse_coordinates(kept, "coordinates.csv");
     ASSERT_EQ(again.size(), table.size());
     for (const auto& [record, place] : table) {
@@ -150,6 +166,14 @@ TEST(CoordinatesKept, ReadBackAsTheyWere) {
         EXPECT_EQ(again.at(record).lat, place.lat);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Conventions, CoordinatesKept,
+    ::testing::Values(kept_case{"mixed", "1 359.9 -0.5\n2 0.1 89.999\n3 -77.3 10\n",
+                                "record,lon,lat\n1,-0.1,-0.5\n2,0.1,89.999\n3,-77.3,10\n"},
+                      kept_case{"east_to_360", "1 359.9 -0.5\n2 0.1 89.999\n3 282.7 10\n",
+                                "record,lon,lat\n1,359.9,-0.5\n2,0.1,89.999\n3,282.7,10\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace calver::study

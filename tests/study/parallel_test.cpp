@@ -73,5 +73,44 @@ TEST(StudyParallel, FourProcessesOnDisjointRecordsThenCollectLeaveWhatOneRunLeav
     EXPECT_TRUE(same_tree(read_tree(dir), read_tree(out.file("whole"))));
 }
 
+// examples/study_parallel.sh with every setting of the study: each part and
+// the collect take them as one plain run does, and leave what it leaves.
+TEST(StudyParallel, TheRecipeCarriesTheStudySettingsToEveryPartAndTheCollect) {
+    if (find_on_path("parallel").empty())
+        GTEST_SKIP() << "GNU parallel is not on PATH (Debian: parallel)";
+    scratch_dir data, out;
+    write_study_inputs(data.path(), workload_study(8));  // records 9 and 10 fail
+    // A 2.5-degree grid across the antimeridian, given from 0 to 360, on both
+    // sides of the equator; a box across 180 given from -180 to 180.
+    std::string grid;
+    for (int r = 1; r <= 10; ++r)
+        grid += std::to_string(r) + " " + std::to_string(175 + 2.5 * ((r - 1) % 4)) + " " +
+                std::to_string(-5 + 2.5 * ((r - 1) / 4)) + "\n";
+    data.write("grid.txt", grid);
+    data.write("regions.txt", "# across 180\ndateline 178 -178 -90 90\n");
+    const std::vector<std::string> settings = {"--coords",          "grid.txt",  "--years",
+                                               "1600:1700",         "--regions", "regions.txt",
+                                               "--skill-threshold", "0.1"};
+
+    std::vector<std::string> whole = {kListFile, "-o", out.file("whole"), "--jobs", "1", "--quiet"};
+    whole.insert(whole.end(), settings.begin(), settings.end());
+    transcript one_run = run_study(whole, data.path());
+    ASSERT_EQ(one_run.status, 1) << describe(one_run);
+    const folder_tree want = read_tree(out.file("whole"));
+    ASSERT_NE(want.at("study_skill_by_year.csv").find(",dateline,"), std::string::npos);
+    ASSERT_NE(want.at("study_skill_by_year.csv").find(",0.1,cell_area,"), std::string::npos);
+
+    const std::string dir = out.file("parts");
+    transcript recipe = run_command(
+        {"/usr/bin/env", "PARALLEL_HOME=" + out.file("parallel-home"),
+         std::string("CALVER_STUDY=") + CALVER_STUDY_EXE, "CALVER_COORDS=grid.txt",
+         "CALVER_YEARS=1600:1700", "CALVER_REGIONS=regions.txt", "CALVER_SKILL_THRESHOLD=0.1",
+         "bash", std::string(CALVER_SOURCE_DIR) + "/examples/study_parallel.sh", kListFile, dir,
+         "1", "10", "3", "2"},
+        data.path(), "", true);
+    EXPECT_EQ(recipe.status, one_run.status) << describe(recipe);
+    EXPECT_TRUE(same_tree(read_tree(dir), want));
+}
+
 }  // namespace
 }  // namespace calver::testing

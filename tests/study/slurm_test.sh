@@ -6,7 +6,10 @@
 # cancelled before it starts, so the first collect must report the study
 # incomplete (exit 1, its records missing); that task alone is resubmitted
 # with the same arguments, and the second collect must exit 0 and leave the
-# folder one plain calver_study run over the same data leaves.
+# folder one plain calver_study run over the same data leaves. The study's
+# settings (coordinates, years, regions, a skill threshold) go to every task
+# through the script's environment variables and to the collects as options,
+# as docs/clusters.md says.
 #
 #   bash tests/study/slurm_test.sh BUILD_DIR
 #
@@ -166,6 +169,9 @@ source "$cluster/env"
 export PATH="$build/study:$PATH"
 export CALVER_OPTIONS="--tables"
 unset CALVER_STUDY CALVER_LIST CALVER_DIR CALVER_FIRST CALVER_LAST CALVER_PER_TASK
+export CALVER_COORDS=grid.txt CALVER_YEARS=1640:1720 CALVER_REGIONS=regions.txt \
+  CALVER_SKILL_THRESHOLD=0.1
+settings="--coords grid.txt --years 1640:1720 --regions regions.txt --skill-threshold 0.1"
 
 # 12 records in 4 tasks of 3: task 2 takes records 7-9.
 records=12
@@ -175,14 +181,15 @@ cancelled=2
 cancelled_from=$((1 + cancelled * per_task))
 cancelled_to=$((cancelled_from + per_task - 1))
 say "writing $records records into $data"
-"$generator" "$data" --records "$records" --models 4 --list runs.txt > /dev/null
+"$generator" "$data" --records "$records" --models 4 --list runs.txt --coords grid.txt > /dev/null
 cd -- "$data"
+printf '# name lon_min lon_max lat_min lat_max\nwest -115 -111.2 30 40\n' > regions.txt
 
 say "an index job; after it an array of $tasks tasks, held until task $cancelled is cancelled; a collect job"
 index_job=$(sbatch --parsable --wrap="calver_study --index runs.txt -o study")
 array=$(sbatch --parsable --hold --dependency=afterok:"$index_job" --array=0-$((tasks - 1)) \
   "$slurm_script" runs.txt study 1 "$records" "$per_task")
-collect=$(sbatch --parsable --dependency=afterany:"$array" --wrap="calver_study --collect study")
+collect=$(sbatch --parsable --dependency=afterany:"$array" --wrap="calver_study --collect study $settings")
 scancel "${array}_$cancelled"
 scontrol release "$array"
 wait_for_jobs "$index_job" "$array" "$collect"
@@ -217,7 +224,9 @@ say "first collect: exit 1, records $cancelled_from-$cancelled_to missing"
 
 say "one plain run over the same data into $data/plain"
 plain_status=0
-calver_study runs.txt -o plain --tables --quiet 2> plain.err || plain_status=$?
+# shellcheck disable=SC2086 # the settings are words
+calver_study runs.txt -o plain --tables --quiet $settings 2> plain.err || plain_status=$?
+grep -q ',west,' plain/study_skill_by_year.csv || fail "the plain run has no region west"
 ((plain_status == 0)) || fail "the plain run exited with $plain_status: $(cat plain.err)"
 
 # The incomplete study: the plain run's status with the cancelled task's
@@ -235,7 +244,7 @@ done
 
 say "resubmitting task $cancelled with the same arguments, and a new collect job"
 again=$(sbatch --parsable --array="$cancelled" "$slurm_script" runs.txt study 1 "$records" "$per_task")
-collect_again=$(sbatch --parsable --dependency=afterany:"$again" --wrap="calver_study --collect study")
+collect_again=$(sbatch --parsable --dependency=afterany:"$again" --wrap="calver_study --collect study $settings")
 wait_for_jobs "$again" "$collect_again"
 [[ "$(task_states "$again")" == "$cancelled COMPLETED" ]] ||
   fail "the resubmitted task ended as $(task_states "$again")"

@@ -272,5 +272,27 @@ TEST(StudyCollectRefused, AFolderWithoutARecordOfItsInputsIsNoStudy) {
     EXPECT_TRUE(same_tree(read_tree(out.file("plain")), before));
 }
 
+// A folder that is not there, or a file, is told as what it is, with any
+// option beside it, and nothing is made.
+TEST(StudyCollectRefused, AFolderThatIsNotThereOrAFileIsToldSo) {
+    scratch_dir out;
+    out.write("regions.txt", "west -110 -100 30 40\n");
+    out.write("file", "a file\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"--collect", "nosuchdir"}, "calver_study: the study folder nosuchdir does not exist\n"},
+        {{"--collect", "nosuchdir", "--regions", "regions.txt", "--skill-threshold", "0.2"},
+         "calver_study: the study folder nosuchdir does not exist\n"},
+        {{"--collect", "file"}, "calver_study: file is not a folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_TRUE(same_transcript(run_study(c.args, out.path()), {"", c.said, 2}));
+    }
+    EXPECT_FALSE(fs::exists(out.file("nosuchdir")));
+}
+
 }  // namespace
 }  // namespace calver::testing
