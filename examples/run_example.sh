@@ -70,11 +70,14 @@ figure="record_$record.png"
 echo
 echo "== Figure of record $record: $run_dir/$figure =="
 
-# The whole study: every record of the example, placed on its grid (grid.txt), into study/.
+# The whole study: every record of the example, placed on its grid (grid.txt), into study/, with
+# its skill through time told for the whole grid and for two boxes of it (example_regions.txt).
 grid="grid.txt"
+regions="$repo_root/examples/example_regions.txt"
 echo
 echo "== calver_study over every record, with the coordinates in $grid =="
-"$build_dir/study/calver_study" "$list_name" -o study --coords "$grid" --quiet
+"$build_dir/study/calver_study" "$list_name" -o study --coords "$grid" --regions "$regions" \
+    --skill-threshold 0 --quiet
 echo "  per record:           study/record_R/$summary_name"
 echo "  all records:          study/study_summary.csv, study/study_status.csv"
 echo "  skill through time:   study/study_skill_by_year.csv"
