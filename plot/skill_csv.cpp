@@ -10,6 +10,7 @@
 #include "plot/csv_reader.hpp"
 #include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
+#include "study/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
@@ -19,35 +20,16 @@ constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
 
 // The columns of both layouts, in the order of the newer one; the older
 // lacks those after the counts and names the counts after the threshold 0.
-enum column : std::size_t {
-    kYear,
-    kStatistic,
-    kRegion,
-    kRecords,
-    kMedianAbove,
-    kP05Above,
-    kThreshold,
-    kWeighting,
-    kShareMedian,
-    kShareP05,
-    kMeanMedian,
-    kColumns,
-};
-constexpr std::array<const char*, kColumns> kNames = {"year",
-                                                      "statistic",
-                                                      "region",
-                                                      "records",
-                                                      "median_above",
-                                                      "p05_above",
-                                                      "threshold",
-                                                      "weighting",
-                                                      "area_share_median_above",
-                                                      "area_share_p05_above",
-                                                      "area_mean_median"};
-constexpr std::array<const char*, 3> kFirstColumns = {"year", "statistic", "records"};
-constexpr std::array<const char*, 5> kOlderNames = {"year", "statistic", "records",
-                                                    "median_above_0", "p05_above_0"};
-constexpr const char* kWhole = "all";
+using column = study::skill_column;
+constexpr std::size_t kColumns = study::kSkillByYearColumns.size();
+constexpr const auto& kNames = study::kSkillByYearColumns;
+constexpr const auto& kOlderNames = study::kSkillByYearEarlierColumns;
+constexpr const char* kOlderMedianAbove = kOlderNames[3];
+constexpr const char* kOlderP05Above = kOlderNames[4];
+// What a line of either layout starts with.
+constexpr std::array<const char*, 3> kFirstColumns = {
+    kNames[study::kSkillYear], kNames[study::kSkillStatistic], kNames[study::kSkillRecords]};
+constexpr const char* kWhole = study::kRegionAll;
 
 std::size_t find_column(const std::vector<std::string>& header, const char* name) {
     for (std::size_t k = 0; k < header.size(); ++k)
@@ -61,7 +43,7 @@ std::array<std::size_t, kColumns> columns_of(const csv_table& csv, const std::st
     const std::vector<std::string>& header = csv.header();
     std::array<std::size_t, kColumns> at{};
     const bool older = find_column(header, "median_above") == kAbsent &&
-                       find_column(header, kOlderNames[3]) != kAbsent;
+                       find_column(header, kOlderMedianAbove) != kAbsent;
     std::string needed;
     for (const char* c :
          older ? std::span<const char* const>(kOlderNames) : std::span<const char* const>(kNames))
@@ -69,12 +51,13 @@ std::array<std::size_t, kColumns> columns_of(const csv_table& csv, const std::st
     for (std::size_t c = 0; c < kColumns; ++c) {
         const char* wanted = kNames[c];
         if (older) {
-            if (c == kMedianAbove) wanted = kOlderNames[3];
-            if (c == kP05Above) wanted = kOlderNames[4];
+            if (c == study::kSkillMedianAbove) wanted = kOlderMedianAbove;
+            if (c == study::kSkillP05Above) wanted = kOlderP05Above;
         }
         at[c] = find_column(header, wanted);
-        const bool optional = older && c != kYear && c != kStatistic && c != kRecords &&
-                              c != kMedianAbove && c != kP05Above;
+        const bool optional = older && c != study::kSkillYear && c != study::kSkillStatistic &&
+                              c != study::kSkillRecords && c != study::kSkillMedianAbove &&
+                              c != study::kSkillP05Above;
         if (at[c] == kAbsent && !optional) {
             throw input_error(located(name, 1,
                                       std::string("the header has no column \"") + wanted +
@@ -106,7 +89,7 @@ class row_reader {
     }
     int whole(column c) const {
         int number = 0;
-        if (!read_whole_number(text(c), number) || (c != kYear && number < 0))
+        if (!read_whole_number(text(c), number) || (c != study::kSkillYear && number < 0))
             fail(" is not a whole number of at least 0: \"", c);
         return number;
     }
@@ -138,9 +121,10 @@ class row_reader {
 
   private:
     const char* header_name(column c) const {
-        return c == kMedianAbove && at_[kRegion] == kAbsent ? kOlderNames[3]
-               : c == kP05Above && at_[kRegion] == kAbsent  ? kOlderNames[4]
-                                                            : kNames[c];
+        return c == study::kSkillMedianAbove && at_[study::kSkillRegion] == kAbsent
+                   ? kOlderMedianAbove
+               : c == study::kSkillP05Above && at_[study::kSkillRegion] == kAbsent ? kOlderP05Above
+                                                                                   : kNames[c];
     }
     const std::string& name_;
     const csv_record& record_;
@@ -203,7 +187,7 @@ skill_table read_skill_csv(const std::string& path) {
 skill_table read_skill_csv(std::istream& in, const std::string& name) {
     csv_table csv(in, name, kFirstColumns);
     const std::array<std::size_t, kColumns> at = columns_of(csv, name);
-    const bool older = at[kRegion] == kAbsent;
+    const bool older = at[study::kSkillRegion] == kAbsent;
     csv_record record;
     std::map<int, year_counts> years;
     std::string threshold, weighting;
@@ -211,33 +195,34 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
     while (csv.next_row(record)) {
         const row_reader row(name, record, at);
         const long line = record.line;
-        const int year = row.whole(kYear);
-        const int statistic = statistic_in_field(row.text(kStatistic), name, line);
-        const int records = row.whole(kRecords);
-        const int median_above = row.whole(kMedianAbove);
-        const int p05_above = row.whole(kP05Above);
+        const int year = row.whole(study::kSkillYear);
+        const int statistic = statistic_in_field(row.text(study::kSkillStatistic), name, line);
+        const int records = row.whole(study::kSkillRecords);
+        const int median_above = row.whole(study::kSkillMedianAbove);
+        const int p05_above = row.whole(study::kSkillP05Above);
         if (median_above > records || p05_above > records) {
             throw input_error(located(name, line,
                                       older ? "more records above 0 than records"
                                             : "more records above the threshold than records"));
         }
         if (!older) {
-            if (row.text(kRegion).empty()) throw input_error(located(name, line, "no region"));
-            row.number(kThreshold, false);
+            if (row.text(study::kSkillRegion).empty())
+                throw input_error(located(name, line, "no region"));
+            row.number(study::kSkillThreshold, false);
         }
-        const double share_median = row.share(kShareMedian);
-        const double share_p05 = row.share(kShareP05);
-        const double mean_median = row.number(kMeanMedian, true);
-        if (!older && row.text(kRegion) != kWhole) continue;
+        const double share_median = row.share(study::kSkillAreaShareMedianAbove);
+        const double share_p05 = row.share(study::kSkillAreaShareP05Above);
+        const double mean_median = row.number(study::kSkillAreaMeanMedian, true);
+        if (!older && row.text(study::kSkillRegion) != kWhole) continue;
 
         if (!older && threshold_line == 0) {
-            threshold = row.text(kThreshold);
-            weighting = row.text(kWeighting);
+            threshold = row.text(study::kSkillThreshold);
+            weighting = row.text(study::kSkillWeighting);
             threshold_line = line;
-        } else if (!older && row.text(kThreshold) != threshold) {
+        } else if (!older && row.text(study::kSkillThreshold) != threshold) {
             throw input_error(located(name, line,
-                                      "the threshold is " + row.text(kThreshold) + " here, " +
-                                          threshold + " on line " +
+                                      "the threshold is " + row.text(study::kSkillThreshold) +
+                                          " here, " + threshold + " on line " +
                                           std::to_string(threshold_line)));
         }
         year_counts& y = years[year];

@@ -107,6 +107,12 @@ inline constexpr std::array<const char*, 11> kSkillByYearColumns = {"year",
 inline constexpr std::array<const char*, 5> kSkillByYearEarlierColumns = {
     "year", "statistic", "records", "median_above_0", "p05_above_0"};
 
+// The regions every study has: the whole domain, and its parts north (the
+// equator included) and south of the equator where it spans it.
+inline constexpr const char* kRegionAll = "all";
+inline constexpr const char* kRegionNorth = "north";
+inline constexpr const char* kRegionSouth = "south";
+
 // The header lines, the columns joined by commas and ended by a line end.
 std::string summary_csv_header(bool with_places);
 std::string status_csv_header();

@@ -7,12 +7,13 @@
 #include <sstream>
 
 #include "study/failure.hpp"
+#include "study/folder_layout.hpp"
 
 namespace calver::study {
 namespace {
 
 // The names the study gives its own regions.
-constexpr std::string_view kReserved[] = {"all", "north", "south"};
+constexpr std::string_view kReserved[] = {kRegionAll, kRegionNorth, kRegionSouth};
 
 std::optional<double> number_of(std::string_view field) {
     std::string text(field);
@@ -151,10 +152,10 @@ std::vector<region> study_regions(const std::vector<region>& boxes, bool both_si
                                   bool east_to_360) {
     const double west = east_to_360 ? 0.0 : -180.0;
     const double east = west + 360.0;
-    std::vector<region> regions = {{region::kind::all, "all", west, east, -90, 90}};
+    std::vector<region> regions = {{region::kind::all, kRegionAll, west, east, -90, 90}};
     if (both_sides) {
-        regions.push_back({region::kind::north, "north", west, east, 0, 90});
-        regions.push_back({region::kind::south, "south", west, east, -90, 0});
+        regions.push_back({region::kind::north, kRegionNorth, west, east, 0, 90});
+        regions.push_back({region::kind::south, kRegionSouth, west, east, -90, 0});
     }
     regions.insert(regions.end(), boxes.begin(), boxes.end());
     return regions;

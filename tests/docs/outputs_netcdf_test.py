@@ -11,12 +11,11 @@ import argparse
 import csv
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 
-from doc_blocks import block
+from doc_blocks import block, rscript_with
 
 
 def fail(message):
@@ -62,10 +61,8 @@ def main():
                 fail("vce_model_1.png is not a PNG")
         print(python.stdout)
 
-        rscript = shutil.which("Rscript")
-        has_ncdf4 = rscript and subprocess.run(
-            [rscript, "-e", "library(ncdf4)"], capture_output=True).returncode == 0
-        if not has_ncdf4:
+        rscript = rscript_with("ncdf4")
+        if not rscript:
             print("R snippet not run: Rscript with the ncdf4 package is not installed")
             return
         r = subprocess.run([rscript, "-e", block(args.doc, "r", "nc_open")], cwd=folder,

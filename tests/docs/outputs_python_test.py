@@ -11,11 +11,10 @@ and what it loaded, written out as CSV, must hold the same values.
 import argparse
 import csv
 import os
-import shutil
 import subprocess
 import tempfile
 
-from doc_blocks import block
+from doc_blocks import block, rscript_with
 
 
 def fields(line, widths):
@@ -29,7 +28,7 @@ def fields(line, widths):
 
 def check_r_snippet(doc, headings, rows, years, table_rows):
     """Runs the R block and compares what it loaded with the files' values."""
-    rscript = shutil.which("Rscript")
+    rscript = rscript_with()
     if rscript is None:
         print("R snippet not run: Rscript is not installed")
         return

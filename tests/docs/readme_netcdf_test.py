@@ -11,12 +11,11 @@ import argparse
 import csv
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 
-from doc_blocks import block
+from doc_blocks import block, rscript_with
 
 
 def fail(message):
@@ -66,9 +65,8 @@ def main():
         check_numbers(python.stdout, want, "Python")
         print(python.stdout)
 
-        rscript = shutil.which("Rscript")
-        if not rscript or subprocess.run([rscript, "-e", "library(ncdf4)"],
-                                         capture_output=True).returncode != 0:
+        rscript = rscript_with("ncdf4")
+        if not rscript:
             print("R snippet not run: Rscript with the ncdf4 package is not installed")
             return
         r = subprocess.run([rscript, "-e", block(args.readme, "r", "percentile")], cwd=folder,
