@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "study/detail/plain_text.hpp"
+#include "study/given_file.hpp"
 #include "study/record_selection.hpp"
 
 namespace calver::study {
@@ -263,12 +262,7 @@ coordinate_table parse_coordinates(std::string_view text, const std::string& nam
 }
 
 coordinate_table read_coordinates(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw refused("cannot open the coordinates file " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw refused("cannot read the coordinates file " + path);
-    return parse_coordinates(text.str(), path);
+    return parse_coordinates(read_given_file(path, "coordinates"), path);
 }
 
 std::string records_without_coordinates(const coordinate_table& table,

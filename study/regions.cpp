@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "study/failure.hpp"
 #include "study/folder_layout.hpp"
+#include "study/given_file.hpp"
 
 namespace calver::study {
 namespace {
@@ -132,12 +131,7 @@ std::vector<region> parse_regions(std::string_view text, const std::string& name
 }
 
 std::vector<region> read_regions(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw refused("cannot open the regions file " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw refused("cannot read the regions file " + path);
-    return parse_regions(text.str(), path);
+    return parse_regions(read_given_file(path, "regions"), path);
 }
 
 std::string regions_text(const std::vector<region>& boxes) {
