@@ -1,11 +1,40 @@
 #include "study/record_rows.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "app/run_file_line.hpp"
 #include "app/table_rows.hpp"
+#include "study/plain_row.hpp"
 #include "textio/line_reader.hpp"
 #include "textio/thousandths.hpp"
 
 namespace calver::study {
+
+namespace {
+
+bool same_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool same_row(const record_row& a, const record_row& b) {
+    if (a.gpt != b.gpt || a.mod != b.mod || a.ifyr != b.ifyr) return false;
+    for (int s = 0; s < app::kStatistics; ++s)
+        if (!same_bits(a.value[s], b.value[s])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool same_reading(const record_rows& a, const record_rows& b) {
+    const app::value_too_wide& wa = a.too_wide;
+    const app::value_too_wide& wb = b.too_wide;
+    return a.rows.size() == b.rows.size() &&
+           std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), same_row) && a.how == b.how &&
+           a.fault_line == b.fault_line && a.fault_text == b.fault_text &&
+           a.fault_model == b.fault_model && wa.found == wb.found && wa.file == wb.file &&
+           wa.line == wb.line && wa.statistic == wb.statistic && same_bits(wa.value, wb.value);
+}
 
 void record_rows_reader::start(std::int32_t record, std::int64_t start_line, record_rows& out) {
     out.rows.clear();
@@ -21,8 +50,25 @@ void record_rows_reader::start(std::int32_t record, std::int64_t start_line, rec
 
 bool record_rows_reader::line(std::string_view raw) {
     if (out_ == nullptr) return false;
-    record_rows& out = *out_;
     const std::int64_t number = line_number_++;
+    if (plain_rows_) {
+        plain_row plain;
+        if (read_plain_row(raw, record_, plain)) {
+            record_row r;  // every member set below
+            r.gpt = plain.gpt;
+            r.mod = plain.mod;
+            r.ifyr = plain.ifyr;
+            for (int s = 0; s < app::kStatistics; ++s)
+                r.value[s] = textio::thousandths_value(plain.thousandths[s]);
+            out_->rows.push_back(r);
+            return true;
+        }
+    }
+    return general_line(raw, number);
+}
+
+bool record_rows_reader::general_line(std::string_view raw, std::int64_t number) {
+    record_rows& out = *out_;
     const std::string_view line = textio::cook_record(raw, scratch_);
     app::run_file_fields f;
     switch (

@@ -12,6 +12,8 @@
 // thousandths; for every m the 8 columns can hold, writing the value and
 // reading it back gives the value itself, so those values skip the text. Every
 // other value takes the round trip through the field functions themselves.
+// The usual row is read straight from its columns (plain_row.hpp); every
+// other line takes the general reading.
 
 #include <cstdint>
 #include <string>
@@ -45,8 +47,17 @@ struct record_rows {
     app::value_too_wide too_wide;
 };
 
+// Whether two readings of a block hold the same rows, their values bit for
+// bit, and ended alike (the same way, line, text, model and first value too
+// wide).
+bool same_reading(const record_rows& a, const record_rows& b);
+
 class record_rows_reader {
   public:
+    // `plain_rows`: the usual rows are read straight from their columns;
+    // false takes every line through the general reading (to check the other).
+    explicit record_rows_reader(bool plain_rows = true) : plain_rows_(plain_rows) {}
+
     // A block of `record` whose first line is line `start_line`, read into `out`.
     void start(std::int32_t record, std::int64_t start_line, record_rows& out);
     // The next line (raw, without its line feed); false once the reading has
@@ -57,6 +68,9 @@ class record_rows_reader {
     void end_of_file();
 
   private:
+    bool general_line(std::string_view raw, std::int64_t number);
+
+    bool plain_rows_ = true;
     record_rows* out_ = nullptr;
     std::int32_t record_ = 0;
     std::int64_t line_number_ = 0;
