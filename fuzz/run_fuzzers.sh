@@ -31,6 +31,7 @@ targets=(
   "fuzz_integer_field 64 10"
   "fuzz_real_field 64 10"
   "fuzz_free_integer 256 10"
+  "fuzz_record_line 2048 10"
   "fuzz_run 4096 30"
 )
 
