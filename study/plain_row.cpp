@@ -49,8 +49,9 @@ std::uint32_t eight_digits(word v) {
 
 // A comma, carriage return or tab in the columns the layout reads sends the
 // line through the statement or through cooking. Sixteen columns at a time
-// (the compilers' vector types); any control character counts, which only
-// sends a few more lines the general way.
+// (the compilers' vector types); every byte up to the carriage return (NUL to
+// 0x0D, tab among them) counts, which only sends a few more lines the general
+// way.
 using columns16 = unsigned char __attribute__((vector_size(16)));
 
 bool separator_free(const char* p) {
