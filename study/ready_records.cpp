@@ -202,7 +202,7 @@ namespace {
 
 std::int64_t held_size(const record_rows& parsed) {
     return static_cast<std::int64_t>(parsed.rows.size() * sizeof(record_row) +
-                                     parsed.fault_text.size());
+                                     parsed.odd.size() * sizeof(float) + parsed.fault_text.size());
 }
 
 }  // namespace

@@ -17,20 +17,29 @@ bool same_bits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool same_row(const record_row& a, const record_row& b) {
-    if (a.gpt != b.gpt || a.mod != b.mod || a.ifyr != b.ifyr) return false;
-    for (int s = 0; s < app::kStatistics; ++s)
-        if (!same_bits(a.value[s], b.value[s])) return false;
+bool same_rows(const record_rows& a, const record_rows& b) {
+    if (a.rows.size() != b.rows.size()) return false;
+    for (std::size_t i = 0; i < a.rows.size(); ++i) {
+        const record_row& ra = a.rows[i];
+        const record_row& rb = b.rows[i];
+        if (ra.gpt != rb.gpt || ra.mod != rb.mod || ra.ifyr != rb.ifyr) return false;
+        for (int s = 0; s < app::kStatistics; ++s)
+            if (!same_bits(a.value(i, s), b.value(i, s))) return false;
+    }
     return true;
 }
 
 }  // namespace
 
+float table_value_of(std::int32_t code, const std::vector<float>& odd) {
+    if (code >= kOddValue) return odd[static_cast<std::size_t>(code - kOddValue)];
+    return textio::thousandths_value(code);
+}
+
 bool same_reading(const record_rows& a, const record_rows& b) {
     const app::value_too_wide& wa = a.too_wide;
     const app::value_too_wide& wb = b.too_wide;
-    return a.rows.size() == b.rows.size() &&
-           std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), same_row) && a.how == b.how &&
+    return same_rows(a, b) && a.how == b.how &&
            a.fault_line == b.fault_line && a.fault_text == b.fault_text &&
            a.fault_model == b.fault_model && wa.found == wb.found && wa.file == wb.file &&
            wa.line == wb.line && wa.statistic == wb.statistic && same_bits(wa.value, wb.value);
@@ -38,6 +47,7 @@ bool same_reading(const record_rows& a, const record_rows& b) {
 
 void record_rows_reader::start(std::int32_t record, std::int64_t start_line, record_rows& out) {
     out.rows.clear();
+    out.odd.clear();
     out.how = record_rows::end::end_of_file;
     out.fault_line = 0;
     out.fault_text.clear();
@@ -59,7 +69,7 @@ bool record_rows_reader::line(std::string_view raw) {
             r.mod = plain.mod;
             r.ifyr = plain.ifyr;
             for (int s = 0; s < app::kStatistics; ++s)
-                r.value[s] = textio::thousandths_value(plain.thousandths[s]);
+                r.thousandths[s] = plain.thousandths[s];
             out_->rows.push_back(r);
             return true;
         }
@@ -96,11 +106,14 @@ bool record_rows_reader::general_line(std::string_view raw, std::int64_t number)
     app::note_first_too_wide(f, 0, number, out.too_wide);
     record_row r{f.gpt, f.mod, f.ifyr, {}};
     for (int s = 0; s < app::kStatistics; ++s) {
-        if (f.exact[s]) {
-            r.value[s] = textio::thousandths_value(f.thousandths[s]);
+        if (f.exact[s]) {  // within the tables' range, so within 32 bits
+            r.thousandths[s] = static_cast<std::int32_t>(f.thousandths[s]);
         } else {
             // False for a value shown as asterisks, which fails the record.
-            (void)app::table_value(f.value[s], r.value[s]);
+            float value = 0.0f;
+            (void)app::table_value(f.value[s], value);
+            r.thousandths[s] = kOddValue + static_cast<std::int32_t>(out.odd.size());
+            out.odd.push_back(value);
         }
     }
     out.rows.push_back(r);

@@ -25,10 +25,22 @@
 
 namespace calver::study {
 
+// A statistic's value as a whole number of thousandths, which nearly every
+// value of a run file is; the few others (more decimals, an exponent, a value
+// the tables show as asterisks) stand in their block's `odd` values, and the
+// row holds kOddValue plus their place there. Whole thousandths keep a
+// record's reduction on integers: their order is that of the values the tables
+// hold, and only the values the results take need converting.
+inline constexpr std::int32_t kOddValue = std::int32_t{1} << 30;
+
 struct record_row {
     std::int32_t gpt, mod, ifyr;
-    float value[app::kStatistics];  // as the tables hold it
+    std::int32_t thousandths[app::kStatistics];  // or kOddValue + place
 };
+
+// The value the tables hold for `code`, a thousandths member of a row whose
+// odd values are `odd`.
+float table_value_of(std::int32_t code, const std::vector<float>& odd);
 
 struct record_rows {
     enum class end {
@@ -38,6 +50,7 @@ struct record_rows {
         model_above_limit,  // a line with a model number above the limit
     };
     std::vector<record_row> rows;
+    std::vector<float> odd;  // the values that are no whole thousandths
     end how = end::end_of_file;
     std::int64_t fault_line = 0;  // the line of an illegal_line or model_above_limit
     std::string fault_text;       // an illegal line as read (tabs expanded)
@@ -45,6 +58,11 @@ struct record_rows {
     // The first value the tables cannot show (8 columns of asterisks); its
     // `file` is left 0 for the reader of the block to set.
     app::value_too_wide too_wide;
+
+    // The value the tables hold for statistic `s` of row `row`.
+    float value(std::size_t row, int s) const {
+        return table_value_of(rows[row].thousandths[s], odd);
+    }
 };
 
 // Whether two readings of a block hold the same rows, their values bit for

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -19,6 +20,7 @@
 #include "textio/fixed_columns.hpp"
 #include "textio/real_field.hpp"
 #include "textio/statements.hpp"
+#include "textio/thousandths.hpp"
 #include "textio/units.hpp"
 
 namespace calver::study {
@@ -34,15 +36,22 @@ using textio::failure_cause;
 // ordering holds the same value at each position (equal values differ at most
 // in the sign of a zero, which every output shows alike); a NaN compares with
 // nothing, and only the sort itself says where it ends up.
+constexpr int kPercentileRanks = 4;
+
+// The sorted positions reduce_sorted reads, from 0 and ascending: p05, the two
+// middle ones, p95.
+std::array<int, kPercentileRanks> percentile_ranks(int n) {
+    const app::percentile_positions at = app::positions_for(n);
+    return {at.p05 - 1, at.median - 1, n - at.median, at.p95 - 1};
+}
+
 app::percentiles select_percentiles(rank_selector& selector, float* work, int n) {
     if (std::any_of(work, work + n, [](float v) { return v != v; })) {
         calver::sort(n, work);
         return app::reduce_sorted(work, n);
     }
-    // The positions reduce_sorted reads, from 1: the two middle ones, p and q.
-    const app::percentile_positions at = app::positions_for(n);
-    const int ranks[] = {at.p05 - 1, at.median - 1, n - at.median, at.p95 - 1};
-    selector.place(work, n, ranks, 4);
+    const std::array<int, kPercentileRanks> ranks = percentile_ranks(n);
+    selector.place(work, n, ranks.data(), kPercentileRanks);
     return app::reduce_sorted(work, n);
 }
 
@@ -65,8 +74,14 @@ void record_worker::read_block(int file, std::int32_t record, const record_part&
                                bool& reached_end) {
     const std::string_view name = app::run_file_name(files_.list, file);
     const record_rows& parsed = *block.parsed;
+    const auto renumbered = static_cast<std::int32_t>(odd_.size());
+    odd_.insert(odd_.end(), parsed.odd.begin(), parsed.odd.end());
     for (const record_row& r : parsed.rows) {
         rows_.push_back(r);
+        if (!parsed.odd.empty()) {
+            for (std::int32_t& code : rows_.back().thousandths)
+                if (code >= kOddValue) code += renumbered;
+        }
         blocks_.add_row();
         if (r.mod > nmods) nmods = r.mod;
     }
@@ -121,7 +136,10 @@ void record_worker::write_tables(textio::run_context& run, int nmods, int groups
     textio::open_unit(run, app::kTableUnit, files_.table_name, textio::open_status::unknown);
     textio::write_layout(run, app::kTableUnit, app::extraction_header_layout());
     for (const record_row& r : rows_) {
-        app::format_extraction_row(r.gpt, r.mod, r.ifyr, r.value, record_text_);
+        float values[app::kStatistics];
+        for (int s = 0; s < app::kStatistics; ++s)
+            values[s] = table_value_of(r.thousandths[s], odd_);
+        app::format_extraction_row(r.gpt, r.mod, r.ifyr, values, record_text_);
         textio::write_record(run, app::kTableUnit, record_text_, true);
     }
     textio::close_unit(run, app::kTableUnit);
@@ -138,7 +156,8 @@ void record_worker::write_tables(textio::run_context& run, int nmods, int groups
         for (int g = 0; g < groups; ++g) {
             const record_row* group = &rows_[static_cast<std::size_t>(g * nmods)];
             app::format_value_row(
-                nmods, [&](int j) { return group[j].value[s]; }, record_text_);
+                nmods, [&](int j) { return table_value_of(group[j].thousandths[s], odd_); },
+                record_text_);
             textio::write_record(run, app::kWorkUnit, record_text_, true);
         }
         textio::close_unit(run, app::kWorkUnit);
@@ -150,21 +169,39 @@ void record_worker::write_summary(textio::run_context& run, int nmods) {
     std::int32_t iyr[app::kMaxModels] = {};
     for (std::size_t r = 0; r < rows_.size(); ++r)
         iyr[r % static_cast<std::size_t>(nmods)] = rows_[r].ifyr;
-    for (int s = 0; s < app::kStatistics; ++s) {
-        for (int m = 0; m < nmods; ++m) {
-            for (int g = 0; g < app::kReplicates; ++g)
-                work_[g] = rows_[static_cast<std::size_t>(g * nmods + m)].value[s];
-            app::store_percentiles(results_[m], s,
-                                   select_percentiles(selector_, work_, app::kReplicates));
-        }
-    }
+    for (int s = 0; s < app::kStatistics; ++s)
+        for (int m = 0; m < nmods; ++m)
+            app::store_percentiles(results_[m], s, model_percentiles(nmods, m, s));
     app::write_summary_file(run, nmods, iyr, results_);
+}
+
+// The results of one model and statistic over the first kReplicates groups.
+// Whole thousandths are selected as integers, in place, and only the four
+// values the results read are converted (the conversion keeps their order);
+// a record with any other value takes the values themselves.
+app::percentiles record_worker::model_percentiles(int nmods, int model, int statistic) {
+    const int n = app::kReplicates;
+    const record_row* column = rows_.data() + model;
+    const auto stride = static_cast<std::size_t>(nmods);
+    if (!odd_.empty()) {
+        for (int g = 0; g < n; ++g)
+            work_[g] = table_value_of(column[g * stride].thousandths[statistic], odd_);
+        return select_percentiles(selector_, work_, n);
+    }
+    const std::array<int, kPercentileRanks> ranks = percentile_ranks(n);
+    std::int32_t chosen[kPercentileRanks];
+    selector_.select([&](int g) { return column[g * stride].thousandths[statistic]; }, n,
+                     ranks.data(), kPercentileRanks, chosen);
+    for (int r = 0; r < kPercentileRanks; ++r)
+        work_[ranks[r]] = textio::thousandths_value(chosen[r]);
+    return app::reduce_sorted(work_, n);
 }
 
 record_outcome record_worker::summarise(std::int32_t record, record_parts& source, int folder,
                                         bool tables) {
     record_outcome outcome;
     rows_.clear();
+    odd_.clear();
     blocks_ = {};
     first_too_wide_ = {};
     int nmods = 0;

@@ -76,9 +76,12 @@ class record_worker {
                     bool& reached_end);
     void write_tables(textio::run_context& run, int nmods, int groups);
     void write_summary(textio::run_context& run, int nmods);
+    app::percentiles model_percentiles(int nmods, int model, int statistic);
 
     const summary_inputs& files_;
+    // The record's rows from every file; their odd values renumbered into odd_.
     std::vector<record_row> rows_;
+    std::vector<float> odd_;
     app::block_rows blocks_;  // where each file's rows start, for the group check's hint
     app::value_too_wide first_too_wide_;
     std::string record_text_;

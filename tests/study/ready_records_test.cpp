@@ -99,7 +99,7 @@ void expect_same_block(const record_part& got, const record_part& want,
         EXPECT_EQ(a.rows[i].mod, b.rows[i].mod) << where;
         EXPECT_EQ(a.rows[i].ifyr, b.rows[i].ifyr) << where;
         for (int s = 0; s < app::kStatistics; ++s)
-            EXPECT_EQ(a.rows[i].value[s], b.rows[i].value[s]) << where << ", row " << i;
+            EXPECT_EQ(a.value(i, s), b.value(i, s)) << where << ", row " << i;
     }
 }
 
