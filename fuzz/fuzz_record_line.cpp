@@ -80,6 +80,14 @@ void check_lines(std::string_view bytes, std::int32_t record) {
         const std::size_t lf = bytes.find('\n');
         const std::string_view raw = bytes.substr(0, lf);
         bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+        std::int32_t number = 0;
+        if (study::read_plain_record_number(raw, number)) {
+            std::int32_t scanned = 0;
+            require(app::read_record_number(
+                        calver::textio::cook_prefix(raw, app::kRecordColumns, scratch), scanned) &&
+                        scanned == number,
+                    "the record number read straight is the record scan's", raw);
+        }
         study::plain_row plain;
         if (!study::read_plain_row(raw, record, plain)) continue;
         app::run_file_fields f;

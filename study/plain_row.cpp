@@ -28,18 +28,18 @@ word load(const char* p) {
 }
 
 // 0x80 in each lane of x that holds a digit.
-word digit_lanes(word x) {
+[[gnu::always_inline]] inline word digit_lanes(word x) {
     const word t = x ^ kZeros;
     return ~(((t & kLow7) + kOnes * (0x80 - 10)) | t) & kHigh;
 }
 
 // 0xff in each lane marked 0x80.
-word widen(word lanes) {
+[[gnu::always_inline]] inline word widen(word lanes) {
     return (lanes - (lanes >> 7)) | lanes;
 }
 
 // The number of eight digit values, the first (lowest) lane the leading digit.
-std::uint32_t eight_digits(word v) {
+[[gnu::always_inline]] inline std::uint32_t eight_digits(word v) {
     v = (v * 10) + (v >> 8);
     v = (((v & 0x000000ff000000ffu) * (100 + (std::uint64_t{1000000} << 32))) +
          (((v >> 16) & 0x000000ff000000ffu) * (1 + (std::uint64_t{10000} << 32)))) >>
@@ -72,7 +72,7 @@ bool separator_free(const char* p) {
 
 // An integer field in the high lanes of x, the low lanes blank: blanks, then
 // digits only (right-justified), or blanks alone.
-bool integer_lanes(word x, std::int32_t& value) {
+[[gnu::always_inline]] inline bool integer_lanes(word x, std::int32_t& value) {
     const word digits = widen(digit_lanes(x));
     const word rest = ~digits;
     // The lanes before the digits, all blanks.
@@ -83,7 +83,7 @@ bool integer_lanes(word x, std::int32_t& value) {
 
 // A statistic in the high lanes of x, the low lanes blank: blanks, an
 // optional minus, digits, a point and three digits; or blanks alone.
-bool statistic_lanes(word x, std::int32_t& m) {
+[[gnu::always_inline]] inline bool statistic_lanes(word x, std::int32_t& m) {
     if (x == kBlanks) {
         m = 0;
         return true;
@@ -133,19 +133,29 @@ bool statistics_lanes(const char* p, std::int32_t* thousandths, std::index_seque
 }
 
 static_assert(app::kRecordColumns <= sizeof(word));
+static_assert(app::kRunFileColumns >= sizeof(word));
+
+// Columns 1-6 lie at the start of the line: their word is loaded from column
+// 1 and moved up. The line holds at least a word.
+[[gnu::always_inline]] inline bool record_lanes(const char* p, std::int32_t& record) {
+    const word first = load(p);
+    return integer_lanes((first << (8 * (sizeof(word) - app::kRecordColumns))) |
+                             (kBlanks >> (8 * app::kRecordColumns)),
+                         record);
+}
 
 }  // namespace
+
+bool read_plain_record_number(std::string_view raw, std::int32_t& record) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    return raw.size() >= sizeof(word) && record_lanes(raw.data(), record);
+}
 
 bool read_plain_row(std::string_view raw, std::int32_t record, plain_row& row) {
     if constexpr (std::endian::native != std::endian::little) return false;
     if (raw.size() < app::kRunFileColumns) return false;
     const char* p = raw.data();
-    // Columns 1-6 lie at the start of the line: their word is loaded from
-    // column 1 and moved up.
-    const word first = load(p);
-    const word record_lanes = (first << (8 * (sizeof(word) - app::kRecordColumns))) |
-                              (kBlanks >> (8 * app::kRecordColumns));
-    if (!integer_lanes(record_lanes, row.gpt) || row.gpt != record) return false;
+    if (!record_lanes(p, row.gpt) || row.gpt != record) return false;
     if (!integer_lanes(right_lanes<app::kModelColumn, app::kModelWidth>(p), row.mod) ||
         row.mod > app::kMaxModels ||
         !integer_lanes(right_lanes<app::kFirstYearColumn, app::kFirstYearWidth>(p), row.ifyr)) {
