@@ -39,10 +39,10 @@ float table_value_of(std::int32_t code, const std::vector<float>& odd) {
 bool same_reading(const record_rows& a, const record_rows& b) {
     const app::value_too_wide& wa = a.too_wide;
     const app::value_too_wide& wb = b.too_wide;
-    return same_rows(a, b) && a.how == b.how &&
-           a.fault_line == b.fault_line && a.fault_text == b.fault_text &&
-           a.fault_model == b.fault_model && wa.found == wb.found && wa.file == wb.file &&
-           wa.line == wb.line && wa.statistic == wb.statistic && same_bits(wa.value, wb.value);
+    return same_rows(a, b) && a.how == b.how && a.fault_line == b.fault_line &&
+           a.fault_text == b.fault_text && a.fault_model == b.fault_model && wa.found == wb.found &&
+           wa.file == wb.file && wa.line == wb.line && wa.statistic == wb.statistic &&
+           same_bits(wa.value, wb.value);
 }
 
 void record_rows_reader::start(std::int32_t record, std::int64_t start_line, record_rows& out) {

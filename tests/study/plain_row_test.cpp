@@ -159,8 +159,8 @@ TEST(plain_record_number, ReadsAsTheRecordScanDoes) {
         bool plain;
     };
     const number_case numbers[] = {
-        {"     7", true},  {"000007", true},  {"999999", true},   {"      ", true},
-        {"    -7", false}, {"  7   ", false}, {"   7 7", false},  {"\t    7", false},
+        {"     7", true},  {"000007", true},   {"999999", true},  {"      ", true},
+        {"    -7", false}, {"  7   ", false},  {"   7 7", false}, {"\t    7", false},
         {"   +7", false},  {"    7\r", false}, {"  1,23", false}, {"    7x", false},
     };
     for (const number_case& c : numbers) {
