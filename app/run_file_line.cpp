@@ -133,6 +133,8 @@ void note_first_too_wide(const run_file_fields& fields, int file, std::int64_t l
 }
 
 bool read_record_number(std::string_view line, std::int32_t& gpt) {
+    // Every line of a scan comes here: the usual shape is read word-wide.
+    if (line.size() >= kRecordColumns && read_usual_record_number(line.data(), gpt)) return true;
     return textio::parse_integer_columns(line, kRecordColumns, gpt);
 }
 

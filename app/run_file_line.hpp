@@ -8,8 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "app/detail/digit_lanes.hpp"
 #include "app/run_state.hpp"
 #include "app/statistics.hpp"
 
@@ -56,6 +58,24 @@ bool read_run_file_line(std::string_view line, run_file_fields& fields,
 
 // Whether the record number in the first six columns of `line` reads, into `gpt`.
 bool read_record_number(std::string_view line, std::int32_t& gpt);
+
+// Columns 1 to 6 at `p` (six bytes readable) in the usual shape, blanks and
+// then digits only, or blanks alone, read as read_record_number reads them;
+// false for every other shape, which says nothing about the columns.
+[[gnu::always_inline]] inline bool read_usual_record_number(const char* p, std::int32_t& gpt) {
+    if constexpr (!detail::kLanesInColumnOrder) return false;
+    // Loaded in two parts, in registers: six bytes copied into a word in
+    // memory would be read back before the copy could be forwarded.
+    static_assert(kRecordColumns == 6);
+    std::uint32_t low;
+    std::uint16_t high;
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + sizeof low, sizeof high);
+    const detail::word x = low | (detail::word{high} << 32);
+    constexpr int kBlankBits = 8 * (sizeof x - kRecordColumns);
+    return detail::integer_lanes((x << kBlankBits) | (detail::kBlanks >> (8 * kRecordColumns)),
+                                 gpt);
+}
 
 // A field that a line ends inside or before: its place among the nine, and
 // the columns (from 1) the layout would take it from had the line gone on.

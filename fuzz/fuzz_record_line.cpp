@@ -18,6 +18,7 @@
 #include "field_checks.hpp"
 #include "study/plain_row.hpp"
 #include "study/record_rows.hpp"
+#include "textio/fields.hpp"
 #include "textio/line_reader.hpp"
 
 namespace {
@@ -80,14 +81,19 @@ void check_lines(std::string_view bytes, std::int32_t record) {
         const std::size_t lf = bytes.find('\n');
         const std::string_view raw = bytes.substr(0, lf);
         bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
-        std::int32_t number = 0;
-        if (study::read_plain_record_number(raw, number)) {
-            std::int32_t scanned = 0;
-            require(app::read_record_number(
-                        calver::textio::cook_prefix(raw, app::kRecordColumns, scratch), scanned) &&
-                        scanned == number,
-                    "the record number read straight is the record scan's", raw);
-        }
+        // The record scan's columns: the quick reading against the general.
+        const std::string_view columns =
+            calver::textio::cook_prefix(raw, app::kRecordColumns, scratch);
+        std::string cooked;
+        require(columns ==
+                    calver::textio::detail::cook_prefix_in_full(raw, app::kRecordColumns, cooked),
+                "the record scan's columns are cooked alike", raw);
+        std::int32_t quick = 0, general = 0;
+        const bool quick_reads = app::read_record_number(columns, quick);
+        require(quick_reads == calver::textio::parse_integer_columns(columns, app::kRecordColumns,
+                                                                     general) &&
+                    (!quick_reads || quick == general),
+                "the record number reads as the general reading has it", raw);
         study::plain_row plain;
         if (!study::read_plain_row(raw, record, plain)) continue;
         app::run_file_fields f;

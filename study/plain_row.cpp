@@ -11,41 +11,7 @@
 namespace calver::study {
 namespace {
 
-using word = std::uint64_t;
-
-// Eight columns at a time, each byte a lane. The lane tests are exact: no
-// carry crosses from one byte into the next.
-constexpr word kOnes = 0x0101010101010101u;
-constexpr word kHigh = 0x8080808080808080u;
-constexpr word kLow7 = 0x7f7f7f7f7f7f7f7fu;
-constexpr word kBlanks = kOnes * ' ';
-constexpr word kZeros = kOnes * '0';
-
-word load(const char* p) {
-    word x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
-}
-
-// 0x80 in each lane of x that holds a digit.
-[[gnu::always_inline]] inline word digit_lanes(word x) {
-    const word t = x ^ kZeros;
-    return ~(((t & kLow7) + kOnes * (0x80 - 10)) | t) & kHigh;
-}
-
-// 0xff in each lane marked 0x80.
-[[gnu::always_inline]] inline word widen(word lanes) {
-    return (lanes - (lanes >> 7)) | lanes;
-}
-
-// The number of eight digit values, the first (lowest) lane the leading digit.
-[[gnu::always_inline]] inline std::uint32_t eight_digits(word v) {
-    v = (v * 10) + (v >> 8);
-    v = (((v & 0x000000ff000000ffu) * (100 + (std::uint64_t{1000000} << 32))) +
-         (((v >> 16) & 0x000000ff000000ffu) * (1 + (std::uint64_t{10000} << 32)))) >>
-        32;
-    return static_cast<std::uint32_t>(v);
-}
+using namespace app::detail;
 
 // A comma, carriage return or tab in the columns the layout reads sends the
 // line through the statement or through cooking. Sixteen columns at a time
@@ -68,17 +34,6 @@ bool separator_free(const char* p) {
     word halves[2];
     std::memcpy(halves, &seen, sizeof halves);
     return (halves[0] | halves[1]) == 0;
-}
-
-// An integer field in the high lanes of x, the low lanes blank: blanks, then
-// digits only (right-justified), or blanks alone.
-[[gnu::always_inline]] inline bool integer_lanes(word x, std::int32_t& value) {
-    const word digits = widen(digit_lanes(x));
-    const word rest = ~digits;
-    // The lanes before the digits, all blanks.
-    if ((rest & (rest + 1)) != 0 || (x & rest) != (kBlanks & rest)) return false;
-    value = static_cast<std::int32_t>(eight_digits((x ^ kZeros) & digits));
-    return true;
 }
 
 // A statistic in the high lanes of x, the low lanes blank: blanks, an
@@ -132,30 +87,13 @@ bool statistics_lanes(const char* p, std::int32_t* thousandths, std::index_seque
             ...);
 }
 
-static_assert(app::kRecordColumns <= sizeof(word));
-static_assert(app::kRunFileColumns >= sizeof(word));
-
-// Columns 1-6 lie at the start of the line: their word is loaded from column
-// 1 and moved up. The line holds at least a word.
-[[gnu::always_inline]] inline bool record_lanes(const char* p, std::int32_t& record) {
-    const word first = load(p);
-    return integer_lanes((first << (8 * (sizeof(word) - app::kRecordColumns))) |
-                             (kBlanks >> (8 * app::kRecordColumns)),
-                         record);
-}
-
 }  // namespace
-
-bool read_plain_record_number(std::string_view raw, std::int32_t& record) {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    return raw.size() >= sizeof(word) && record_lanes(raw.data(), record);
-}
 
 bool read_plain_row(std::string_view raw, std::int32_t record, plain_row& row) {
     if constexpr (std::endian::native != std::endian::little) return false;
     if (raw.size() < app::kRunFileColumns) return false;
     const char* p = raw.data();
-    if (!record_lanes(p, row.gpt) || row.gpt != record) return false;
+    if (!app::read_usual_record_number(p, row.gpt) || row.gpt != record) return false;
     if (!integer_lanes(right_lanes<app::kModelColumn, app::kModelWidth>(p), row.mod) ||
         row.mod > app::kMaxModels ||
         !integer_lanes(right_lanes<app::kFirstYearColumn, app::kFirstYearWidth>(p), row.ifyr)) {

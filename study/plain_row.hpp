@@ -27,9 +27,4 @@ struct plain_row {
 // line.
 bool read_plain_row(std::string_view raw, std::int32_t record, plain_row& row);
 
-// True when columns 1 to 6 of `raw` (not cooked) are blanks and then digits
-// only, or blanks alone, with `record` the number the record scan reads there.
-// False says nothing about the line.
-bool read_plain_record_number(std::string_view raw, std::int32_t& record);
-
 }  // namespace calver::study

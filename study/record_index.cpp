@@ -6,7 +6,6 @@
 
 #include "app/run_file_line.hpp"
 #include "study/content_hash.hpp"
-#include "study/plain_row.hpp"
 #include "textio/line_reader.hpp"
 
 namespace calver::study {
@@ -109,12 +108,8 @@ class run_file_scan {
     // A line that starts at `start` and ends before `after`.
     void take_line(std::string_view raw, std::int64_t start, std::int64_t after) {
         std::int32_t gpt = 0;
-        std::string_view columns;  // cooked, only where the usual shape does not hold
-        bool numbered = read_plain_record_number(raw, gpt);
-        if (!numbered) {
-            columns = textio::cook_prefix(raw, app::kRecordColumns, scratch_);
-            numbered = app::read_record_number(columns, gpt);
-        }
+        const std::string_view columns = textio::cook_prefix(raw, app::kRecordColumns, scratch_);
+        const bool numbered = app::read_record_number(columns, gpt);
         if (open_block_ != nullptr && (!numbered || gpt != open_block_->record)) {
             // This line ends the block and is read with it.
             if (handing_over_) listener_.block_line(raw);

@@ -94,7 +94,8 @@ bool needs_cooking(std::string_view raw) {
 
 }  // namespace
 
-std::string_view cook_prefix(std::string_view raw, std::size_t columns, std::string& scratch) {
+std::string_view detail::cook_prefix_in_full(std::string_view raw, std::size_t columns,
+                                             std::string& scratch) {
     std::string_view head = raw.substr(0, columns);
     if (!needs_cooking(head)) return head;  // the usual case: plain characters
     scratch.clear();
@@ -114,7 +115,7 @@ std::string_view cook_prefix(std::string_view raw, std::size_t columns, std::str
 
 std::string_view cook_record(std::string_view raw, std::string& scratch) {
     if (!needs_cooking(raw)) return raw;
-    return cook_prefix(raw, std::string::npos, scratch);
+    return detail::cook_prefix_in_full(raw, std::string::npos, scratch);
 }
 
 }  // namespace calver::textio

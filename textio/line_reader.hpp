@@ -8,6 +8,7 @@
 // caller that needs only the first few columns of a line never touches the rest.
 // A cooked record is the text every statement of the layer reads.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -81,8 +82,28 @@ class line_reader {
 // of 8. Returns `raw` itself when it holds neither, else a view of `scratch`.
 std::string_view cook_record(std::string_view raw, std::string& scratch);
 
+namespace detail {
+std::string_view cook_prefix_in_full(std::string_view raw, std::size_t columns,
+                                     std::string& scratch);
+}
+
 // The first `columns` characters of the cooked record (fewer if it is shorter),
 // cooking only as much of `raw` as those columns need.
-std::string_view cook_prefix(std::string_view raw, std::size_t columns, std::string& scratch);
+inline std::string_view cook_prefix(std::string_view raw, std::size_t columns,
+                                    std::string& scratch) {
+    // A scan's usual case, the first few columns of a longer line: one word
+    // tested for a byte below 0x0E (carriage return and tab among them).
+    // Subtracting borrows only upwards from a lane that holds one, so the
+    // lanes of the columns tell exactly.
+    if (std::endian::native == std::endian::little && columns <= 8 && raw.size() >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, raw.data(), sizeof x);
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        const std::uint64_t lanes =
+            columns == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * columns)) - 1;
+        if (((x - kOnes * 0x0E) & ~x & kOnes * 0x80 & lanes) == 0) return raw.substr(0, columns);
+    }
+    return detail::cook_prefix_in_full(raw, columns, scratch);
+}
 
 }  // namespace calver::textio

@@ -16,7 +16,6 @@
 
 #include "app/run_file_line.hpp"
 #include "study/record_rows.hpp"
-#include "textio/line_reader.hpp"
 
 namespace calver::study {
 namespace {
@@ -150,34 +149,6 @@ TEST_P(plain_row_test, ReadsAsTheGeneralReadingDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, plain_row_test, testing::ValuesIn(cases()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
-
-// Columns 1-6 read straight give the number the record scan reads there,
-// and every other shape is left to the scan.
-TEST(plain_record_number, ReadsAsTheRecordScanDoes) {
-    struct number_case {
-        std::string_view columns;
-        bool plain;
-    };
-    const number_case numbers[] = {
-        {"     7", true},  {"000007", true},   {"999999", true},  {"      ", true},
-        {"    -7", false}, {"  7   ", false},  {"   7 7", false}, {"\t    7", false},
-        {"   +7", false},  {"    7\r", false}, {"  1,23", false}, {"    7x", false},
-    };
-    for (const number_case& c : numbers) {
-        const std::string line = with(0, c.columns);
-        std::int32_t straight = -1;
-        ASSERT_EQ(read_plain_record_number(line, straight), c.plain) << c.columns;
-        std::string scratch;
-        std::int32_t scanned = -1;
-        if (c.plain) {
-            ASSERT_TRUE(app::read_record_number(
-                textio::cook_prefix(line, app::kRecordColumns, scratch), scanned));
-            EXPECT_EQ(straight, scanned) << c.columns;
-        }
-    }
-    std::int32_t number = 0;
-    EXPECT_FALSE(read_plain_record_number("     7", number)) << "shorter than a word";
-}
 
 // The straight reading gives each value as the general one: every whole
 // number of thousandths the 8 columns take, written as the run files write it.
