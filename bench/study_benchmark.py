@@ -5,8 +5,8 @@ For each size a study is generated with the example generator: 8 run files,
 every record 12 models by 2400 replicates, 300 replicates in each file, the
 records in the same order in every file (as the upstream program writes
 them), as many records as make the size over all files together. The page
-cache is warmed, then, several times each and in turn, these run over the same
-files:
+cache is warmed (the lines of the run files are counted on the way), then,
+several times each and in turn, these run over the same files:
 
   calver_study            every record, into a fresh folder, --quiet
   calver_study --tables   the same, with the extraction and per-statistic tables
@@ -17,24 +17,32 @@ files:
 
 Medians of the wall times are reported with the ratios (study / wc -l,
 extrapolated interactive / study), the throughput of the study in GB/s (10^9
-bytes), the peak resident memory of each program (through /usr/bin/time, the
-Debian package `time`; 0 when it is missing), the bytes the study's read calls
+bytes), the peak resident memory and the user and system CPU time of each
+program (through /usr/bin/time, the Debian package `time`; without it memory
+shows as 0 and CPU time as not measured), the bytes the study's read calls
 returned (rchar of /proc/PID/io, taken when the process has ended) over the
 run files' size, and the time per GB at every size, which shows how the time
 grows with the size.
 
+At 1G (when 1G is among --sizes), calver_summary answers the last record of
+the files, which makes it read every file whole, alternately with wc -l over
+the same files, at least 5 times each.
+
 Then, unless --no-extras:
-  - cold cache: at --cold-size (default 4G), after `echo 3 >
-    /proc/sys/vm/drop_caches` (skipped where that is not permitted), the study
-    against `cat` over the same cold files;
-  - cluster tasks: at the same size, `calver_study --index` once, then 8 runs
-    with disjoint --records ranges, as the tasks of a job array: the bytes each
-    and all together read, over the run files' size;
+  - cold cache: at --cold-size (default auto: 1.35 times this machine's memory,
+    rounded up to a whole G, so that the files cannot stay in the page cache),
+    after `echo 3 > /proc/sys/vm/drop_caches`, the study against `cat` over the
+    same cold files; not measured where drop_caches is not writable or the disk
+    has too little room for the files;
+  - cluster tasks: at 4G (or the cold size, if smaller; the cold files are
+    reused then), `calver_study --index` once, then 8 runs with disjoint
+    --records ranges, as the tasks of a job array: the bytes each and all
+    together read, over the run files' size;
   - records in different orders: at 1G, one of the 8 files rewritten with its
     records in reverse order; the bytes read and the time against the same
     files in order;
   - one run file of --big-file bytes (default 4.5G, over 4 GiB): the study
-    against wc -l;
+    against wc -l, and the cores it keeps busy (its CPU time over its wall time);
   - many small records: --many-records records (default 40000) of 1 model and
     2400 replicates in 8 files (about 17 GB): time, peak memory and bytes read.
 
@@ -47,6 +55,28 @@ study.nc), with the skill through time over the models' own years and over
 those records at the rate measured at the largest size (the same lines per
 record and bytes per line): target under 10 %.
 
+The Targets section at the end prints every target with the figures measured,
+the baseline measured in the same run, their ratio and "met" or "NOT met"
+(a target whose measurement was left out says "not measured" and why):
+
+  warm study at 4G (else the largest size)  calver_study within 1.5x wc -l
+  CPU per line, same size                   user+sys CPU time of calver_study
+                                            over the run files' lines: 60 ns
+  one run file (--big-file)                 calver_study within 1.5x wc -l, and
+                                            at least 0.8 x the cores busy
+  cold study larger than memory             calver_study within 1.15x cat
+  calver_summary at 1G, last record         within 1.0x wc -l
+  many records (--many-records)             peak RSS of calver_study under 64 MB
+
+followed by the older ones: 30x faster than the extrapolated interactive
+study, reads at most 1.05x the run files, and peak RSS under 64 MB at every
+size (the cluster tasks and study files print theirs where measured).
+
+--targets-only runs just what those six targets need: sizes 1G and 4G (unless
+--sizes says otherwise) without the --tables runs, the interactive sample or the
+read count, then the cold study, the one-file study and the many-records study;
+no cluster tasks, record orders or grid study.
+
 Sizes take a K, M or G suffix for 2^10, 2^20 or 2^30 bytes. The data (about the
 largest size) and the outputs (the --tables run writes about 3 MB per record)
 go under --workdir; every output folder is removed right after its run is timed,
@@ -55,11 +85,13 @@ and the whole work folder at the end.
 Usage: python3 bench/study_benchmark.py [--sizes 1G,2G,4G,8G] [--repeats 3]
                                         [--build-dir DIR] [--no-build]
                                         [--workdir DIR] [--grid-records N]
-                                        [--no-extras] [--cold-size SIZE]
+                                        [--no-extras] [--cold-size SIZE|auto]
                                         [--big-file SIZE] [--many-records N]
+                                        [--targets-only]
 """
 
 import argparse
+import math
 import os
 import shutil
 import statistics
@@ -74,17 +106,28 @@ FILES = 8
 MODELS = 12
 REPLICATES = 2400  # over all files: 300 in each of the 8
 SAMPLE = 10  # records answered interactively per size
-TARGET_WC = 2.0  # calver_study within this many times wc -l (page cache warm)
+TARGET_WC = 1.5  # calver_study within this many times wc -l (page cache warm)
+TARGET_NS_PER_LINE = 60.0  # user+sys CPU time of calver_study per run-file line
+TARGET_BIG_WC = 1.5  # the one-file study within this many times wc -l
+TARGET_CORES_BUSY = 0.8  # the one-file study's CPU time over wall time, per core
 TARGET_INTERACTIVE = 30.0  # at least this many times faster than the interactive study
 TARGET_RSS_MB = 64.0
+TARGET_SUMMARY_WC = 1.0  # calver_summary on the last record within this many times wc -l
 GRID_MODELS = 20
 TARGET_STUDY_FILES = 0.10  # the study files within this share of the study's time
 TARGET_READ = 1.05  # the study's reads over the run files' size
-TARGET_COLD = 1.3  # calver_study within this many times cat, page cache cold
+TARGET_COLD = 1.15  # calver_study within this many times cat, page cache cold
 TARGET_TASKS = 1.1  # 8 tasks' reads together over the run files' size
 TASKS = 8
+TASKS_SIZE = 4 << 30  # the cluster tasks' study, or the cold one if smaller
+TARGET_SIZE = 4 << 30  # the size the warm targets are read at
+SUMMARY_SIZE = 1 << 30  # the size calver_summary is timed at against wc -l
+SUMMARY_RUNS = 5  # at least this many runs of each: they are short
+COLD_OVER_RAM = 1.35  # --cold-size auto: this many times the machine's memory
+DISK_MARGIN = 1 << 30  # room left over the cold study's files for its outputs
 
 TIME = "/usr/bin/time" if os.path.exists("/usr/bin/time") else None
+DROP_CACHES = "/proc/sys/vm/drop_caches"
 
 
 def programs(build_dir):
@@ -105,21 +148,22 @@ def build(build_dir):
 
 
 def timed(argv, folder, stdin_text=None):
-    """Wall time, peak resident memory (KiB, 0 if unknown) and exit status of one command.
+    """Wall time, peak resident memory (KiB, 0 if unknown), user+system CPU seconds
+    (None if unknown) and exit status of one command.
 
-    The memory comes from /usr/bin/time: a child forked from this interpreter
-    would report the interpreter's own pages as its peak."""
-    wrapped = [TIME, "-f", "%M"] + argv if TIME else argv
+    Memory and CPU time come from /usr/bin/time: a child forked from this
+    interpreter would report the interpreter's own pages as its peak."""
+    wrapped = [TIME, "-f", "%M %U %S"] + argv if TIME else argv
     start = time.perf_counter()
     proc = subprocess.run(wrapped, cwd=folder, input=stdin_text.encode() if stdin_text else None,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
     err = proc.stderr.decode(errors="replace")
-    peak = 0
-    if TIME:
-        lines = err.strip().splitlines()
-        peak = int(lines[-1]) if lines and lines[-1].isdigit() else 0
-    return elapsed, peak, proc.returncode, err
+    peak, cpu = 0, None
+    fields = err.strip().splitlines()[-1].split() if TIME and err.strip() else []
+    if len(fields) == 3 and fields[0].isdigit():
+        peak, cpu = int(fields[0]), float(fields[1]) + float(fields[2])
+    return elapsed, peak, cpu, proc.returncode, err
 
 
 def counted(argv, folder):
@@ -149,7 +193,7 @@ def drop_caches():
     """Empties the page cache; False where that is not permitted."""
     try:
         os.sync()
-        with open("/proc/sys/vm/drop_caches", "w") as f:
+        with open(DROP_CACHES, "w") as f:
             f.write("3\n")
         return True
     except OSError:
@@ -157,10 +201,10 @@ def drop_caches():
 
 
 def checked(name, result):
-    elapsed, peak, status, err = result
+    elapsed, peak, cpu, status, err = result
     if status != 0:
         sys.exit(f"{name} failed ({status}): {err}")
-    return elapsed, peak
+    return elapsed, peak, cpu
 
 
 def run_files(folder):
@@ -170,21 +214,24 @@ def run_files(folder):
 
 def warm_and_order(files):
     """Reads every run file once (so that the timed runs find them in the page cache)
-    and returns the record numbers in the order of the first file."""
+    and returns the record numbers in the order of the first file and the number of
+    lines of all the files."""
     order = []
     with open(files[0], "rb") as f:
         f.readline()  # the header
+        lines = 1
         last = None
         for line in f:
+            lines += 1
             key = line[:6]
             if key != last:
                 order.append(int(key))
                 last = key
     for name in files[1:]:
         with open(name, "rb") as f:
-            while f.read(1 << 24):
-                pass
-    return order
+            while chunk := f.read(1 << 24):
+                lines += chunk.count(b"\n")
+    return order, lines
 
 
 def generate(generator, folder, size=None, files=FILES, models=MODELS, records=None):
@@ -206,13 +253,13 @@ def study_run(study, data, out, records, tables):
     """One timed calver_study run into a fresh folder, checked, then removed."""
     shutil.rmtree(out, ignore_errors=True)
     argv = [study, LIST, "-o", out, "--quiet"] + (["--tables"] if tables else [])
-    elapsed, peak = checked("calver_study", timed(argv, data))
+    elapsed, peak, cpu = checked("calver_study", timed(argv, data))
     with open(os.path.join(out, "study_status.csv")) as f:
         ok = sum(1 for line in f if ",ok," in line)
     if ok != records:
         sys.exit(f"calver_study completed {ok} of {records} records")
     shutil.rmtree(out, ignore_errors=True)
-    return elapsed, peak
+    return elapsed, peak, cpu
 
 
 def interactive_sample(order):
@@ -223,34 +270,61 @@ def interactive_sample(order):
     return [order[round(i * (len(order) - 1) / (count - 1))] for i in range(count)]
 
 
-def measure(progs, data, workdir, repeats):
+def measure(progs, data, workdir, repeats, full):
+    """Medians of the study against wc -l over one size; when `full`, with the
+    --tables study, the interactive sample and the study's reads."""
     files = run_files(data)
-    order = warm_and_order(files)
+    order, lines = warm_and_order(files)
     records = len(order)
-    sample = interactive_sample(order)
+    sample = interactive_sample(order) if full else []
     out = os.path.join(workdir, "study-out")
-    times = {"study": [], "tables": [], "wc": []}
+    kinds = (("study", False), ("tables", True)) if full else (("study", False),)
+    times = {"study": [], "tables": [], "wc": [], "cpu": []}
     per_record = {record: [] for record in sample}
-    peaks = {"study": 0, "tables": 0, "summary": 0}
+    peaks = {"study": 0, "tables": 0 if full else None, "summary": 0 if full else None}
     for _ in range(repeats):
-        for name, tables in (("study", False), ("tables", True)):
-            elapsed, peak = study_run(progs["study"], data, out, records, tables)
+        for name, tables in kinds:
+            elapsed, peak, cpu = study_run(progs["study"], data, out, records, tables)
             times[name].append(elapsed)
             peaks[name] = max(peaks[name], peak)
+            if name == "study" and cpu is not None:
+                times["cpu"].append(cpu)
         times["wc"].append(checked("wc -l", timed(["wc", "-l"] + files, data))[0])
         for record in sample:
-            elapsed, peak = checked(f"calver_summary (record {record})",
-                                    timed([progs["summary"]], data, f"{LIST}\n{record}\n\n"))
+            elapsed, peak, _ = checked(f"calver_summary (record {record})",
+                                       timed([progs["summary"]], data, f"{LIST}\n{record}\n\n"))
             per_record[record].append(elapsed)
             peaks["summary"] = max(peaks["summary"], peak)
-    medians = {name: statistics.median(t) for name, t in times.items()}
-    per_record_mean = statistics.mean(statistics.median(t) for t in per_record.values())
-    medians["interactive"] = per_record_mean * records
+    medians = {name: statistics.median(t) if t else None for name, t in times.items()}
+    medians["lines"] = lines
+    medians["interactive"] = (statistics.mean(statistics.median(t) for t in per_record.values())
+                              * records if sample else None)
+    medians["rchar"] = study_reads(progs, data, out) if full else None
+    return medians, peaks, records, len(sample)
+
+
+def study_reads(progs, data, out):
+    """The bytes one study run over `data` reads."""
     shutil.rmtree(out, ignore_errors=True)
-    medians["rchar"] = checked_count("calver_study", counted(
+    rchar = checked_count("calver_study", counted(
         [progs["study"], LIST, "-o", out, "--quiet"], data))[1]
     shutil.rmtree(out, ignore_errors=True)
-    return medians, peaks, records, len(sample)
+    return rchar
+
+
+def measure_summary(progs, data, repeats):
+    """calver_summary answering the last record of the files (so reading every file
+    whole) alternately with wc -l over them: the medians of each."""
+    files = run_files(data)
+    record = warm_and_order(files)[0][-1]
+    runs = max(repeats, SUMMARY_RUNS)
+    summaries, wcs = [], []
+    for _ in range(runs):
+        summaries.append(checked(f"calver_summary (record {record})", timed(
+            [progs["summary"]], data, f"{LIST}\n{record}\n\n"))[0])
+        wcs.append(checked("wc -l", timed(["wc", "-l"] + files, data))[0])
+    return {"record": record, "runs": runs, "summary": statistics.median(summaries),
+            "wc": statistics.median(wcs)}
 
 
 def task_ranges(order, parts):
@@ -261,25 +335,55 @@ def task_ranges(order, parts):
             for p in range(parts) if (p + 1) * count // parts > p * count // parts]
 
 
-def measure_cold_and_tasks(progs, data, workdir, repeats):
-    """The study against cat with the page cache dropped before each run (None where
-    that is not permitted); then --index and TASKS runs over disjoint ranges, with
-    the bytes each read."""
+def memory_bytes():
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemTotal:"):
+                return int(line.split()[1]) * 1024
+    sys.exit("no MemTotal in /proc/meminfo")
+
+
+def cold_bytes(text):
+    """--cold-size in bytes; auto is COLD_OVER_RAM times this machine's memory,
+    rounded up to a whole G, so that the study cannot stay in the page cache."""
+    if text != "auto":
+        return size_bytes(text)
+    return math.ceil(COLD_OVER_RAM * memory_bytes() / 2**30) * 2**30
+
+
+def measure_cold(progs, data, workdir, size, repeats):
+    """The study against cat over a study of `size` in `data`, with the page cache
+    dropped before each run: the medians, or why they were not measured. The files
+    are left in `data`."""
+    if not os.access(DROP_CACHES, os.W_OK):
+        return {"size": size, "why": f"{DROP_CACHES} is not writable"}
+    os.makedirs(workdir, exist_ok=True)
+    free, need = shutil.disk_usage(workdir).free, size + DISK_MARGIN
+    if free < need:
+        return {"size": size, "why": f"needs {need / 1e9:.0f} GB free, {free / 1e9:.0f} GB free"}
+    total = generate(progs["generator"], data, size)
+    files = run_files(data)
+    out = os.path.join(workdir, "study-out")
+    cats, studies = [], []
+    for _ in range(repeats):
+        if not drop_caches():
+            return {"size": total, "why": f"{DROP_CACHES} could not be written"}
+        cats.append(checked("cat", timed(["cat"] + files, data))[0])
+        shutil.rmtree(out, ignore_errors=True)
+        drop_caches()
+        studies.append(checked("calver_study (cold)",
+                               timed([progs["study"], LIST, "-o", out, "--quiet"], data))[0])
+    shutil.rmtree(out, ignore_errors=True)
+    return {"size": total, "cat": statistics.median(cats), "study": statistics.median(studies)}
+
+
+def measure_tasks(progs, data, workdir):
+    """--index and TASKS runs over disjoint ranges of the study in `data`, with the
+    bytes each read."""
     files = run_files(data)
     total = sum(os.path.getsize(f) for f in files)
     out = os.path.join(workdir, "study-out")
-    cold = None
-    if drop_caches():
-        cats, studies = [], []
-        for _ in range(repeats):
-            drop_caches()
-            cats.append(checked("cat", timed(["cat"] + files, data))[0])
-            shutil.rmtree(out, ignore_errors=True)
-            drop_caches()
-            studies.append(checked("calver_study (cold)",
-                                   timed([progs["study"], LIST, "-o", out, "--quiet"], data))[0])
-        cold = (statistics.median(cats), statistics.median(studies))
-    order = warm_and_order(files)
+    order = warm_and_order(files)[0]
     shutil.rmtree(out, ignore_errors=True)
     index = checked_count("calver_study --index",
                           counted([progs["study"], LIST, "-o", out, "--index"], data))
@@ -288,7 +392,7 @@ def measure_cold_and_tasks(progs, data, workdir, repeats):
         tasks.append(checked_count(f"calver_study --records {records}", counted(
             [progs["study"], LIST, "-o", out, "--records", records, "--quiet"], data)))
     shutil.rmtree(out, ignore_errors=True)
-    return total, cold, index, tasks
+    return total, index, tasks
 
 
 def reverse_records(path):
@@ -328,23 +432,23 @@ def measure_orders(progs, workdir):
 
 
 def measure_one_study(progs, workdir, name, **generated):
-    """One generated study: its size, records, the study's time and peak RSS, its
-    bytes read, and wc -l over the same files (page cache warm)."""
+    """One generated study: its size, records, the study's time, peak RSS and CPU
+    time, its bytes read, and wc -l over the same files (page cache warm)."""
     data = os.path.join(workdir, name)
     out = os.path.join(workdir, "study-out")
     total = generate(progs["generator"], data, **generated)
     files = run_files(data)
     largest = max(os.path.getsize(f) for f in files)
-    records = len(warm_and_order(files))
-    elapsed, peak = study_run(progs["study"], data, out, records, False)
+    records = len(warm_and_order(files)[0])
+    elapsed, peak, cpu = study_run(progs["study"], data, out, records, False)
     wc = checked("wc -l", timed(["wc", "-l"] + files, data))[0]
     shutil.rmtree(out, ignore_errors=True)
     _, rchar = checked_count("calver_study", counted(
         [progs["study"], LIST, "-o", out, "--quiet"], data))
     shutil.rmtree(out, ignore_errors=True)
     shutil.rmtree(data, ignore_errors=True)
-    return {"size": total, "records": records, "time": elapsed, "peak": peak, "wc": wc,
-            "rchar": rchar, "largest_file": largest}
+    return {"size": total, "records": records, "time": elapsed, "peak": peak, "cpu": cpu,
+            "wc": wc, "rchar": rchar, "largest_file": largest}
 
 
 def grid_study(progs, workdir, records):
@@ -396,19 +500,11 @@ def measure_study_files(progs, workdir, records, repeats):
     return results
 
 
-def report_extras(extras, repeats):
-    if "cold_tasks" in extras:
-        total, cold, index, tasks = extras["cold_tasks"]
-        gb = total / 2**30
-        if cold:
-            cat, study = cold
-            print(f"\nCold page cache, {gb:.2f}G (medians of {repeats}): cat {cat:.2f} s, "
-                  f"calver_study {study:.2f} s: {study / cat:.2f}x cat, within "
-                  f"{TARGET_COLD:g}x {verdict(study <= TARGET_COLD * cat)}")
-        else:
-            print("\nCold page cache: not measured (/proc/sys/vm/drop_caches is not writable)")
+def report_extras(extras):
+    if "tasks" in extras:
+        total, index, tasks = extras["tasks"]
         read = sum(t[1] for t in tasks)
-        print(f"Cluster tasks, {gb:.2f}G: calver_study --index {index[0]:.2f} s, read "
+        print(f"\nCluster tasks, {total / 2**30:.2f}G: calver_study --index {index[0]:.2f} s, read "
               f"{index[1] / total:.3f}x the run files; then {len(tasks)} tasks over disjoint "
               f"ranges, {sum(t[0] for t in tasks):.2f} s in all, read {read / total:.3f}x the run "
               f"files together (each {min(t[1] for t in tasks) / total:.3f}x to "
@@ -433,10 +529,221 @@ def verdict(met):
     return "met" if met else "NOT met"
 
 
-def main():
+def compare(name, value, base_name, base, target):
+    """`name` against its baseline: both times, the ratio and the verdict."""
+    return (f"{name} {value:.3f} s, {base_name} {base:.3f} s: {value / base:.2f}x, "
+            f"{verdict(value <= target * base)}")
+
+
+def left_out(args, key):
+    """Why an extra measurement was not made."""
+    if args.no_extras:
+        return "left out by --no-extras"
+    return {"big": "--big-file 0", "many": "--many-records 0"}[key]
+
+
+def target_row(rows):
+    """The sizes row the warm targets are read at (TARGET_SIZE, else the largest size),
+    its size and what to say of it."""
+    exact = [row for row in rows if row[0] == TARGET_SIZE]
+    row = exact[0] if exact else max(rows, key=lambda r: r[0])
+    note = "" if exact else f", the largest size run, not {TARGET_SIZE / 2**30:g}G"
+    return row, f"{row[0] / 2**30:g}G", note
+
+
+def cpu_target(medians, at):
+    label = f"CPU per line at {at}, at most {TARGET_NS_PER_LINE:g} ns"
+    if medians["cpu"] is None:
+        return f"{label}: not measured (/usr/bin/time is missing)"
+    ns = medians["cpu"] / medians["lines"] * 1e9
+    return (f"{label}: user+sys {medians['cpu']:.2f} s over {medians['lines']} lines, "
+            f"{ns:.1f} ns, {verdict(ns <= TARGET_NS_PER_LINE)}")
+
+
+def big_targets(extras, args):
+    """The one-file study against wc -l, and the cores it keeps busy."""
+    cores = os.cpu_count()
+    wanted = TARGET_CORES_BUSY * cores
+    r = extras.get("big")
+    size = r["size"] if r else args.big_file
+    name = f"one run file of {size / 2**30:.2f}G" if size else "one run file"
+    label = f"{name}, calver_study within {TARGET_BIG_WC:g}x wc -l"
+    busy_label = f"{name}, at least {wanted:.2f} of {cores} cores busy"
+    if r is None:
+        why = left_out(args, "big")
+        return [f"{label}: not measured ({why})", f"{busy_label}: not measured ({why})"]
+    lines = [f"{label}: " + compare("calver_study", r["time"], "wc -l", r["wc"], TARGET_BIG_WC)]
+    if r["cpu"] is None:
+        return lines + [f"{busy_label}: not measured (/usr/bin/time is missing)"]
+    busy = r["cpu"] / r["time"]
+    return lines + [f"{busy_label}: user+sys {r['cpu']:.2f} s in {r['time']:.2f} s, "
+                    f"{busy:.2f} of {cores} cores busy, {verdict(busy >= wanted)}"]
+
+
+def cold_target(extras, args):
+    r = extras.get("cold", {"size": args.cold_size, "why": "left out by --no-extras"})
+    larger = " (larger than memory)" if r["size"] > memory_bytes() else " (NOT larger than memory)"
+    label = (f"cold study of {r['size'] / 2**30:.2f}G{larger}, calver_study within "
+             f"{TARGET_COLD:g}x cat")
+    if "why" in r:
+        return f"{label}: not measured ({r['why']})"
+    return f"{label}: " + compare("calver_study", r["study"], "cat", r["cat"], TARGET_COLD)
+
+
+def summary_target(summary):
+    label = (f"calver_summary at {SUMMARY_SIZE / 2**30:g}G answering the last record, within "
+             f"{TARGET_SUMMARY_WC:g}x wc -l")
+    if summary is None:
+        return f"{label}: not measured ({SUMMARY_SIZE / 2**30:g}G is not among --sizes)"
+    return (f"{label}: record {summary['record']}, medians of {summary['runs']}: "
+            + compare("calver_summary", summary["summary"], "wc -l", summary["wc"],
+                      TARGET_SUMMARY_WC))
+
+
+def many_target(extras, args):
+    records = f"{args.many_records} records" if args.many_records else "many records"
+    label = f"peak RSS of calver_study at {records} under {TARGET_RSS_MB:g} MB"
+    r = extras.get("many")
+    if r is None:
+        return f"{label}: not measured ({left_out(args, 'many')})"
+    if not TIME:
+        return f"{label}: not measured (/usr/bin/time is missing)"
+    return f"{label}: {r['peak'] / 1024:.1f} MB, {verdict(r['peak'] / 1024 < TARGET_RSS_MB)}"
+
+
+def older_targets(rows, medians, at, targets_only):
+    """The interactive ratio, the reads and the peak memory over the sizes."""
+    study = medians["study"]
+    label = f"at least {TARGET_INTERACTIVE:g}x faster than the extrapolated interactive study"
+    if targets_only:
+        yield f"{label}: not measured (--targets-only)"
+        yield f"reads of calver_study at most {TARGET_READ:g}x the run files: not measured " \
+              "(--targets-only)"
+    else:
+        yield (f"{label} at {at}: {medians['interactive'] / study:.1f}x, "
+               f"{verdict(medians['interactive'] >= TARGET_INTERACTIVE * study)}")
+        read = max(r[3]["rchar"] / r[1] for r in rows)
+        yield (f"reads of calver_study at most {TARGET_READ:g}x the run files (all sizes): "
+               f"{read:.3f}x, {verdict(read <= TARGET_READ)}")
+    label = f"peak RSS of calver_study under {TARGET_RSS_MB:g} MB (all sizes"
+    if not TIME:
+        yield f"{label}): not measured (/usr/bin/time is missing)"
+        return
+    peak = max(max(r[4]["study"], r[4]["tables"] or 0) for r in rows) / 1024
+    tables = "" if targets_only else ", with and without --tables"
+    yield f"{label}{tables}): {peak:.1f} MB, {verdict(peak < TARGET_RSS_MB)}"
+
+
+def report_targets(rows, extras, summary, args):
+    (_, _, _, medians, _), at, note = target_row(rows)
+    print(f"\nTargets (warm study at {at}{note}):")
+    lines = [f"warm study at {at}, calver_study within {TARGET_WC:g}x wc -l: "
+             + compare("calver_study", medians["study"], "wc -l", medians["wc"], TARGET_WC),
+             cpu_target(medians, at)]
+    lines += big_targets(extras, args)
+    lines += [cold_target(extras, args), summary_target(summary), many_target(extras, args)]
+    lines += older_targets(rows, medians, at, args.targets_only)
+    for line in lines:
+        print(f"  {line}")
+
+
+def cell(value, fmt, width, unit=""):
+    """`value` formatted and right-aligned, or a dash where it was not measured."""
+    return (format(value, fmt) + unit if value is not None else "-").rjust(width)
+
+
+def ratio(a, b):
+    return a / b if a is not None and b is not None else None
+
+
+def run_sizes(progs, sizes, data, workdir, args):
+    """The table of the sizes, row by row; calver_summary against wc -l at
+    SUMMARY_SIZE while its data exists."""
+    print(f"Whole studies: {FILES} run files, records of {MODELS} models and {REPLICATES} "
+          f"replicates ({REPLICATES // FILES} per file); medians of {args.repeats} runs, "
+          f"page cache warm, {os.cpu_count()} cores")
+    print(f"{'size':>7} {'records':>7} {'study':>8} {'--tables':>9} {'wc -l':>7} "
+          f"{'interactive*':>12} {'÷wc':>6} {'int÷':>6} {'GB/s':>5} "
+          f"{'RSS study':>9} {'--tables':>8} {'summary':>8} {'read÷size':>9}")
+    rows, summary = [], None
+    for size in sizes:
+        total = generate(progs["generator"], data, size)
+        medians, peaks, records, _ = measure(progs, data, workdir, args.repeats,
+                                             not args.targets_only)
+        study = medians["study"]
+        rows.append((size, total, records, medians, peaks))
+        print(f"{size / 2**30:6.2f}G {records:7d} {study:7.2f}s "
+              f"{cell(medians['tables'], '.2f', 9, 's')} {medians['wc']:6.3f}s "
+              f"{cell(medians['interactive'], '.1f', 12, 's')} {study / medians['wc']:6.1f} "
+              f"{cell(ratio(medians['interactive'], study), '.1f', 6)} "
+              f"{total / study / 1e9:5.2f} {peaks['study'] / 1024:7.1f}MB "
+              f"{cell(ratio(peaks['tables'], 1024), '.1f', 8, 'MB')} "
+              f"{cell(ratio(peaks['summary'], 1024), '.1f', 8, 'MB')} "
+              f"{cell(ratio(medians['rchar'], total), '.3f', 9)}", flush=True)
+        if size == SUMMARY_SIZE and summary is None:
+            summary = measure_summary(progs, data, args.repeats)
+        shutil.rmtree(data, ignore_errors=True)
+    return rows, summary
+
+
+def run_extras(progs, data, workdir, args):
+    """The cold study, then (unless --targets-only) the cluster tasks over it or a
+    study of TASKS_SIZE and the record orders, then the one-file and many-records
+    studies."""
+    extras = {"cold": measure_cold(progs, data, workdir, args.cold_size, args.repeats)}
+    if not args.targets_only:
+        tasks_size = min(args.cold_size, TASKS_SIZE)
+        if tasks_size != args.cold_size or not os.path.exists(os.path.join(data, LIST)):
+            generate(progs["generator"], data, tasks_size)
+        extras["tasks"] = measure_tasks(progs, data, workdir)
+    shutil.rmtree(data, ignore_errors=True)
+    if not args.targets_only:
+        extras["orders"] = measure_orders(progs, workdir)
+    if args.big_file > 0:
+        extras["big"] = measure_one_study(progs, workdir, "big-runs", size=args.big_file, files=1)
+    if args.many_records > 0:
+        extras["many"] = measure_one_study(progs, workdir, "many-runs", models=1,
+                                           records=args.many_records)
+    return extras
+
+
+def report_sizes(rows, targets_only):
+    if not targets_only:
+        print(f"* interactive: calver_summary answered once for each of {SAMPLE} records spread "
+              f"through the files, the mean time per record extrapolated to all records")
+    if not TIME:
+        print("  peak RSS not measured: /usr/bin/time is missing (Debian package time); shown as 0")
+    print("\nTime per GB (10^9 bytes) as the size grows")
+    print(f"{'size':>7} {'study':>9} {'--tables':>9} {'wc -l':>9} {'interactive*':>13}")
+    for size, total, _, medians, _ in rows:
+        gb = total / 1e9
+        print(f"{size / 2**30:6.2f}G {medians['study'] / gb:8.3f}s "
+              f"{cell(ratio(medians['tables'], gb), '.3f', 9, 's')} {medians['wc'] / gb:8.3f}s "
+              f"{cell(ratio(medians['interactive'], gb), '.2f', 13, 's')}")
+
+
+def report_study_files(rows, study_files, grid_records):
+    # The study's own time for the grid at the rate of the largest size: its
+    # time per line times the grid's lines.
+    size, total, records, medians, _ = rows[-1]
+    lines = records * MODELS * REPLICATES
+    grid_lines = grid_records * GRID_MODELS * REPLICATES
+    study_time = medians["study"] / lines * grid_lines
+    print(f"\nStudy files of {grid_records} records of {GRID_MODELS} models "
+          f"(--collect; the study itself would take {study_time:.0f} s for them at the "
+          f"rate measured at {size / 2**30:g}G, {total / lines * grid_lines / 1e9:.0f} GB):")
+    for label, (elapsed, peak, netcdf_size) in study_files.items():
+        share = elapsed / study_time
+        print(f"  skill through time over {label}: {elapsed:.2f} s, {100 * share:.1f} % of the "
+              f"study, peak RSS {peak / 1024:.1f} MB, study.nc {netcdf_size / 1e6:.1f} MB: "
+              f"under {100 * TARGET_STUDY_FILES:g} % {verdict(share < TARGET_STUDY_FILES)}")
+
+
+def parse_args():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--sizes", default="1G,2G,4G,8G",
-                        help="total sizes of the run files, comma-separated (default 1G,2G,4G,8G)")
+    parser.add_argument("--sizes", default=None,
+                        help="total sizes of the run files, comma-separated (default 1G,2G,4G,8G; "
+                             "1G,4G with --targets-only)")
     parser.add_argument("--repeats", type=int, default=3, help="runs of each command (default 3)")
     parser.add_argument("--build-dir", default=DEFAULT_BUILD,
                         help="the build folder of the programs (default build/default)")
@@ -450,16 +757,29 @@ def main():
     parser.add_argument("--no-extras", action="store_true",
                         help="leave out the cold cache, cluster tasks, record orders, big file "
                              "and many records")
-    parser.add_argument("--cold-size", default="4G",
-                        help="size of the cold-cache and cluster-task study (default 4G)")
+    parser.add_argument("--cold-size", default="auto",
+                        help=f"size of the cold-cache study (default auto: {COLD_OVER_RAM:g}x "
+                             "this machine's memory, rounded up to a whole G)")
     parser.add_argument("--big-file", default="4.5G",
                         help="size of the one-file study (default 4.5G; 0 leaves it out)")
     parser.add_argument("--many-records", type=int, default=40000,
                         help="records of the many-records study (default 40000, about 17 GB; "
                              "0 leaves it out)")
+    parser.add_argument("--targets-only", action="store_true",
+                        help="run just what the targets need: no --tables runs, interactive "
+                             "sample, read counts, cluster tasks, record orders or grid study")
     args = parser.parse_args()
     if args.repeats < 1:
         parser.error("--repeats wants at least 1")
+    if args.sizes is None:
+        args.sizes = "1G,4G" if args.targets_only else "1G,2G,4G,8G"
+    args.cold_size = cold_bytes(args.cold_size)
+    args.big_file = size_bytes(args.big_file)
+    return args
+
+
+def main():
+    args = parse_args()
     sizes = [size_bytes(text) for text in args.sizes.split(",")]
     build_dir = os.path.abspath(args.build_dir)
     if not args.no_build:
@@ -470,94 +790,19 @@ def main():
             sys.exit(f"{path} is missing (calver_study needs CLI11, Debian: libcli11-dev)")
     workdir = os.path.abspath(args.workdir)
     data = os.path.join(workdir, "runs")
-
-    print(f"Whole studies: {FILES} run files, records of {MODELS} models and {REPLICATES} "
-          f"replicates ({REPLICATES // FILES} per file); medians of {args.repeats} runs, "
-          f"page cache warm, {os.cpu_count()} cores")
-    print(f"{'size':>7} {'records':>7} {'study':>8} {'--tables':>9} {'wc -l':>7} "
-          f"{'interactive*':>12} {'÷wc':>6} {'int÷':>6} {'GB/s':>5} "
-          f"{'RSS study':>9} {'--tables':>8} {'summary':>8} {'read÷size':>9}")
-    rows = []
+    grid_records = 0 if args.targets_only else args.grid_records
     try:
-        for size in sizes:
-            total = generate(progs["generator"], data, size)
-            medians, peaks, records, sampled = measure(progs, data, workdir, args.repeats)
-            study = medians["study"]
-            rows.append((size, total, records, medians, peaks))
-            print(f"{size / 2**30:6.2f}G {records:7d} {study:7.2f}s {medians['tables']:8.2f}s "
-                  f"{medians['wc']:6.3f}s {medians['interactive']:11.1f}s "
-                  f"{study / medians['wc']:6.1f} {medians['interactive'] / study:6.1f} "
-                  f"{total / study / 1e9:5.2f} {peaks['study'] / 1024:7.1f}MB "
-                  f"{peaks['tables'] / 1024:6.1f}MB {peaks['summary'] / 1024:6.1f}MB "
-                  f"{medians['rchar'] / total:9.3f}", flush=True)
-            shutil.rmtree(data, ignore_errors=True)
-        extras = {}
-        if not args.no_extras:
-            generate(progs["generator"], data, size_bytes(args.cold_size))
-            extras["cold_tasks"] = measure_cold_and_tasks(progs, data, workdir, args.repeats)
-            shutil.rmtree(data, ignore_errors=True)
-            extras["orders"] = measure_orders(progs, workdir)
-            if size_bytes(args.big_file) > 0:
-                extras["big"] = measure_one_study(progs, workdir, "big-runs",
-                                                  size=size_bytes(args.big_file), files=1)
-            if args.many_records > 0:
-                extras["many"] = measure_one_study(progs, workdir, "many-runs", models=1,
-                                                   records=args.many_records)
-        study_files = (measure_study_files(progs, workdir, args.grid_records, args.repeats)
-                       if args.grid_records > 0 else {})
+        rows, summary = run_sizes(progs, sizes, data, workdir, args)
+        extras = {} if args.no_extras else run_extras(progs, data, workdir, args)
+        study_files = (measure_study_files(progs, workdir, grid_records, args.repeats)
+                       if grid_records > 0 else {})
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
-
-    print(f"* interactive: calver_summary answered once for each of {SAMPLE} records spread "
-          f"through the files, the mean time per record extrapolated to all records")
-    if not TIME:
-        print("  peak RSS not measured: /usr/bin/time is missing (Debian package time); shown as 0")
-
-    print("\nTime per GB (10^9 bytes) as the size grows")
-    print(f"{'size':>7} {'study':>9} {'--tables':>9} {'wc -l':>9} {'interactive*':>13}")
-    for size, total, _, medians, _ in rows:
-        gb = total / 1e9
-        print(f"{size / 2**30:6.2f}G {medians['study'] / gb:8.3f}s {medians['tables'] / gb:8.3f}s "
-              f"{medians['wc'] / gb:8.3f}s {medians['interactive'] / gb:12.2f}s")
-
-    if extras:
-        report_extras(extras, args.repeats)
-
-    size, _, _, medians, _ = rows[-1]
-    at = f"at {size / 2**30:g}G" + ("" if size == 4 << 30 else " (the largest size run, not 4G)")
-    study = medians["study"]
-    peak = max(max(r[4]["study"], r[4]["tables"]) for r in rows) / 1024
-    print(f"\nTargets, {at}:")
-    print(f"  calver_study within {TARGET_WC:g}x wc -l: {study / medians['wc']:.1f}x, "
-          f"{verdict(study <= TARGET_WC * medians['wc'])}")
-    print(f"  at least {TARGET_INTERACTIVE:g}x faster than the extrapolated interactive study: "
-          f"{medians['interactive'] / study:.1f}x, "
-          f"{verdict(medians['interactive'] >= TARGET_INTERACTIVE * study)}")
-    read = max(r[3]["rchar"] / r[1] for r in rows)
-    print(f"  reads of calver_study at most {TARGET_READ:g}x the run files (all sizes): "
-          f"{read:.3f}x, {verdict(read <= TARGET_READ)}")
-    if TIME:
-        print(f"  peak RSS of calver_study under {TARGET_RSS_MB:g} MB (all sizes, with and without "
-              f"--tables): {peak:.1f} MB, {verdict(peak < TARGET_RSS_MB)}")
-    else:
-        print(f"  peak RSS of calver_study under {TARGET_RSS_MB:g} MB: not measured "
-              f"(/usr/bin/time is missing)")
-
+    report_sizes(rows, args.targets_only)
+    report_extras(extras)
     if study_files:
-        # The study's own time for the grid at the rate of the largest size: its
-        # time per line times the grid's lines.
-        size, total, records, medians, _ = rows[-1]
-        lines = records * MODELS * REPLICATES
-        grid_lines = args.grid_records * GRID_MODELS * REPLICATES
-        study_time = medians["study"] / lines * grid_lines
-        print(f"\nStudy files of {args.grid_records} records of {GRID_MODELS} models "
-              f"(--collect; the study itself would take {study_time:.0f} s for them at the "
-              f"rate measured at {size / 2**30:g}G, {total / lines * grid_lines / 1e9:.0f} GB):")
-        for label, (elapsed, peak, netcdf_size) in study_files.items():
-            share = elapsed / study_time
-            print(f"  skill through time over {label}: {elapsed:.2f} s, {100 * share:.1f} % of the "
-                  f"study, peak RSS {peak / 1024:.1f} MB, study.nc {netcdf_size / 1e6:.1f} MB: "
-                  f"under {100 * TARGET_STUDY_FILES:g} % {verdict(share < TARGET_STUDY_FILES)}")
+        report_study_files(rows, study_files, grid_records)
+    report_targets(rows, extras, summary, args)
 
 
 if __name__ == "__main__":
