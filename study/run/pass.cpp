@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,27 +20,36 @@
 namespace calver::study {
 namespace {
 
-// Keeps the progress line fresh from its construction to its end.
+// Keeps the progress line fresh from its construction to its end, which
+// wakes it at once: a short study does not wait out the last interval.
 class progress_updates {
   public:
     progress_updates(progress_line& line, bool indexing)
         : thread_([this, &line, indexing] {
+              std::unique_lock<std::mutex> hold(lock_);
               while (running_) {
                   line.update(indexing);
-                  for (int i = 0; i < 5 && running_; ++i)
-                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  ended_.wait_for(hold, std::chrono::milliseconds(250),
+                                  [this] { return !running_; });
               }
               line.update(indexing);
           }) {}
     ~progress_updates() {
-        running_ = false;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            running_ = false;
+        }
+        ended_.notify_all();
         thread_.join();
     }
     progress_updates(const progress_updates&) = delete;
     progress_updates& operator=(const progress_updates&) = delete;
 
   private:
-    std::atomic<bool> running_{true};  // before the thread that reads it
+    // Before the thread that reads them.
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool running_ = true;
     std::thread thread_;
 };
 
