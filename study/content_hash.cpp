@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 #include <xxhash.h>
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +25,13 @@ content_hash::content_hash() : state_(std::make_unique<state>()) {
 content_hash::~content_hash() = default;
 
 void content_hash::add(const char* bytes, std::size_t size) {
+#if defined(__x86_64__)
+    // Every byte of every run file passes here: the library picks the widest
+    // vector unit of the processor at run time (the hash is the same).
+    XXH3_64bits_update_dispatch(state_->hash, bytes, size);
+#else
     XXH3_64bits_update(state_->hash, bytes, size);
+#endif
 }
 
 std::string content_hash::text() const {
