@@ -200,9 +200,12 @@ void ready_records::mark_absent(std::size_t file, pending_record& entry) {
 
 namespace {
 
+// The memory a block holds: the room of its vectors, which a block read into
+// the room of a larger one leaves partly empty.
 std::int64_t held_size(const record_rows& parsed) {
-    return static_cast<std::int64_t>(parsed.rows.size() * sizeof(record_row) +
-                                     parsed.odd.size() * sizeof(float) + parsed.fault_text.size());
+    return static_cast<std::int64_t>(parsed.rows.capacity() * sizeof(record_row) +
+                                     parsed.odd.capacity() * sizeof(float) +
+                                     parsed.fault_text.capacity());
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ struct ready_records_settings {
     std::function<bool(std::int32_t)> wanted;
     std::function<bool()> stopped;                    // a stop signal came
     std::atomic<std::int64_t>* bytes_read = nullptr;  // counted up as the pass reads
-    std::int64_t soft_limit = std::int64_t{8} << 20;
-    std::int64_t hard_limit = std::int64_t{16} << 20;
+    std::int64_t soft_limit = std::int64_t{16} << 20;
+    std::int64_t hard_limit = std::int64_t{32} << 20;
 };
 
 class ready_records {
