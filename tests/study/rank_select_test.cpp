@@ -65,6 +65,20 @@ std::vector<column_shape> shapes() {
     };
 }
 
+// The four ranks the summary reads, and for small columns every rank.
+std::vector<std::vector<int>> rank_sets_for(int n) {
+    std::vector<std::vector<int>> rank_sets;
+    const app::percentile_positions at = app::positions_for(n);
+    rank_sets.push_back({at.p05 - 1, at.median - 1, n - at.median, at.p95 - 1});
+    if (n <= 64) {
+        std::vector<int> all(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            all[static_cast<std::size_t>(i)] = i;
+        rank_sets.push_back(all);
+    }
+    return rank_sets;
+}
+
 class RankSelect : public ::testing::TestWithParam<column_shape> {};
 
 TEST_P(RankSelect, EveryRankHoldsWhatTheSortPutsThere) {
@@ -78,17 +92,7 @@ TEST_P(RankSelect, EveryRankHoldsWhatTheSortPutsThere) {
             std::vector<float> sorted = values;
             std::sort(sorted.begin(), sorted.end());
 
-            // The four ranks the summary reads, and for small columns every rank.
-            std::vector<std::vector<int>> rank_sets;
-            const app::percentile_positions at = app::positions_for(n);
-            rank_sets.push_back({at.p05 - 1, at.median - 1, n - at.median, at.p95 - 1});
-            if (n <= 64) {
-                std::vector<int> all(static_cast<std::size_t>(n));
-                for (int i = 0; i < n; ++i)
-                    all[static_cast<std::size_t>(i)] = i;
-                rank_sets.push_back(all);
-            }
-            for (const std::vector<int>& ranks : rank_sets) {
+            for (const std::vector<int>& ranks : rank_sets_for(n)) {
                 std::vector<float> work = values;
                 selector.place(work.data(), n, ranks.data(), static_cast<int>(ranks.size()));
                 for (int rank : ranks) {
@@ -159,16 +163,7 @@ TEST_P(RankSelectIntegers, EveryRankHoldsWhatTheSortPutsThere) {
             std::vector<std::int32_t> sorted = column;
             std::sort(sorted.begin(), sorted.end());
 
-            std::vector<std::vector<int>> rank_sets;
-            const app::percentile_positions at = app::positions_for(n);
-            rank_sets.push_back({at.p05 - 1, at.median - 1, n - at.median, at.p95 - 1});
-            if (n <= 64) {
-                std::vector<int> all(static_cast<std::size_t>(n));
-                for (int i = 0; i < n; ++i)
-                    all[static_cast<std::size_t>(i)] = i;
-                rank_sets.push_back(all);
-            }
-            for (const std::vector<int>& ranks : rank_sets) {
+            for (const std::vector<int>& ranks : rank_sets_for(n)) {
                 std::vector<std::int32_t> chosen(ranks.size());
                 selector.select(
                     [&](int g) { return rows[static_cast<std::size_t>(g * kModels + 1)]; }, n,
