@@ -30,12 +30,6 @@ using textio::run_failure;
 
 using textio::failure_cause;
 
-// The three results of a model's values, as sorting them with calver::sort
-// and reading them off gives them. Only the four sorted positions the results
-// use are placed, which costs a fraction of the sort. Without NaNs any correct
-// ordering holds the same value at each position (equal values differ at most
-// in the sign of a zero, which every output shows alike); a NaN compares with
-// nothing, and only the sort itself says where it ends up.
 constexpr int kPercentileRanks = 4;
 
 // The sorted positions reduce_sorted reads, from 0 and ascending: p05, the two
@@ -45,6 +39,12 @@ std::array<int, kPercentileRanks> percentile_ranks(int n) {
     return {at.p05 - 1, at.median - 1, n - at.median, at.p95 - 1};
 }
 
+// The three results of a model's values, as sorting them with calver::sort
+// and reading them off gives them. Only the four sorted positions the results
+// use are placed, which costs a fraction of the sort. Without NaNs any correct
+// ordering holds the same value at each position (equal values differ at most
+// in the sign of a zero, which every output shows alike); a NaN compares with
+// nothing, and only the sort itself says where it ends up.
 app::percentiles select_percentiles(rank_selector& selector, float* work, int n) {
     if (std::any_of(work, work + n, [](float v) { return v != v; })) {
         calver::sort(n, work);
