@@ -38,11 +38,13 @@ parts="${5:-${CALVER_PARTS:-8}}"
 jobs="${6:-${CALVER_JOBS:-$(nproc)}}"
 study="${CALVER_STUDY:-calver_study}"
 # The study's settings, as `calver_study --coords FILE --years FIRST:LAST
-# --regions FILE --skill-threshold X` takes them.
-coords="${CALVER_COORDS:-}"                   # such as grid.txt
-years="${CALVER_YEARS:-}"                     # such as 1000:2000
-regions="${CALVER_REGIONS:-}"                 # such as regions.txt (needs coords)
-skill_threshold="${CALVER_SKILL_THRESHOLD:-}" # such as 0.2 (default 0)
+# --regions FILE --skill-threshold X` takes them; an empty one is not given.
+settings=(
+    --coords "${CALVER_COORDS:-}"                   # such as grid.txt
+    --years "${CALVER_YEARS:-}"                     # such as 1000:2000
+    --regions "${CALVER_REGIONS:-}"                 # such as regions.txt (needs coords)
+    --skill-threshold "${CALVER_SKILL_THRESHOLD:-}" # such as 0.2 (default 0)
+)
 # More options for every part, such as --tables or --force.
 read -r -a options <<< "${CALVER_OPTIONS:-}"
 
@@ -95,15 +97,12 @@ joblog="$(mktemp)"
 trap 'rm -f -- "$joblog"' EXIT
 parallel --will-cite --quote --jobs "$jobs" --halt never --joblog "$joblog" \
     "$study" "$list_file" -o "$study_dir" --records {} --jobs 1 --quiet \
-    --coords "$coords" --years "$years" --regions "$regions" \
-    --skill-threshold "$skill_threshold" "${options[@]}" \
-    ::: "${ranges[@]}" || true
+    "${settings[@]}" "${options[@]}" ::: "${ranges[@]}" || true
 broken=$(awk -F '\t' 'NR > 1 && (($7 != 0 && $7 != 1) || $8 != 0) { n++ } END { print n + 0 }' \
     "$joblog")
 
 collect_status=0
-"$study" --collect "$study_dir" --coords "$coords" --years "$years" --regions "$regions" \
-    --skill-threshold "$skill_threshold" || collect_status=$?
+"$study" --collect "$study_dir" "${settings[@]}" || collect_status=$?
 if (( broken > 0 )); then
     echo "study_parallel.sh: $broken of $parts parts could not run (see their messages above)" >&2
     exit 2

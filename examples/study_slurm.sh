@@ -77,11 +77,13 @@ last="${4:-${CALVER_LAST:-1000}}"
 per_task="${5:-${CALVER_PER_TASK:-250}}"
 study="${CALVER_STUDY:-calver_study}"
 # The study's settings, as `calver_study --coords FILE --years FIRST:LAST
-# --regions FILE --skill-threshold X` takes them.
-coords="${CALVER_COORDS:-}"                   # such as grid.txt
-years="${CALVER_YEARS:-}"                     # such as 1000:2000
-regions="${CALVER_REGIONS:-}"                 # such as regions.txt (needs coords)
-skill_threshold="${CALVER_SKILL_THRESHOLD:-}" # such as 0.2 (default 0)
+# --regions FILE --skill-threshold X` takes them; an empty one is not given.
+settings=(
+    --coords "${CALVER_COORDS:-}"                   # such as grid.txt
+    --years "${CALVER_YEARS:-}"                     # such as 1000:2000
+    --regions "${CALVER_REGIONS:-}"                 # such as regions.txt (needs coords)
+    --skill-threshold "${CALVER_SKILL_THRESHOLD:-}" # such as 0.2 (default 0)
+)
 # More options for every part, such as --tables or --force.
 read -r -a options <<< "${CALVER_OPTIONS:-}"
 
@@ -115,6 +117,4 @@ fi
 echo "study_slurm.sh: task $task of $tasks, records $from-$to into $study_dir"
 # One process per task: its workers use the cores Slurm gave it.
 exec "$study" "$list_file" -o "$study_dir" --records "$from-$to" \
-    --jobs "${SLURM_CPUS_PER_TASK:-1}" --quiet \
-    --coords "$coords" --years "$years" --regions "$regions" \
-    --skill-threshold "$skill_threshold" "${options[@]}"
+    --jobs "${SLURM_CPUS_PER_TASK:-1}" --quiet "${settings[@]}" "${options[@]}"

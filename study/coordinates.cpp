@@ -17,43 +17,6 @@ namespace {
 // Separators some files use that a coordinates file does not.
 constexpr std::string_view kOtherSeparators = ";|:";
 
-// The fields of a line: separated by blanks and tabs, or by one comma with
-// blanks around it. Nothing when a comma leaves a field empty.
-std::optional<std::vector<std::string_view>> split_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    std::size_t at = 0;
-    bool after_comma = false;
-    while (true) {
-        while (at < line.size() && blank(line[at]))
-            ++at;
-        if (at == line.size()) {
-            if (after_comma) return std::nullopt;
-            return fields;
-        }
-        if (line[at] == ',') {
-            if (fields.empty() || after_comma) return std::nullopt;
-            after_comma = true;
-            ++at;
-            continue;
-        }
-        std::size_t start = at;
-        while (at < line.size() && !blank(line[at]) && line[at] != ',')
-            ++at;
-        fields.push_back(line.substr(start, at - start));
-        after_comma = false;
-    }
-}
-
-std::optional<double> number_of(std::string_view field) {
-    std::string text(field);
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // A column name of a header line: a word, not a number (nor "nan" or "inf").
 bool is_name(std::string_view field) {
     if (field.empty()) return false;
@@ -123,7 +86,7 @@ class coordinates_reader {
             throw fail("fields separated by '" + std::string(1, line[at]) +
                        "': separate them by blanks, tabs or commas");
         }
-        auto fields = split_fields(line);
+        auto fields = detail::fields_of(line, true);
         if (!fields) throw fail("a comma with no value beside it");
         if (fields->empty()) {
             if (blank_line_ == 0) blank_line_ = line_number_;
@@ -162,7 +125,7 @@ class coordinates_reader {
     static bool all_numbers(const std::vector<std::string_view>& fields) {
         bool numbers = true;
         for (std::string_view field : fields)
-            numbers = numbers && number_of(field).has_value();
+            numbers = numbers && detail::number_of(field).has_value();
         return numbers;
     }
 
@@ -215,8 +178,8 @@ class coordinates_reader {
     void add_place(std::int32_t record, const std::vector<std::string_view>& fields) {
         const std::string_view lon_field = fields[places_.lon];
         const std::string_view lat_field = fields[places_.lat];
-        double lon = *number_of(lon_field);
-        double lat = *number_of(lat_field);
+        double lon = *detail::number_of(lon_field);
+        double lat = *detail::number_of(lat_field);
         if (lat < -90.0 || lat > 90.0) {
             throw fail("latitude " + std::string(lat_field) + " is outside -90 to 90");
         }
@@ -249,15 +212,7 @@ class coordinates_reader {
 
 coordinate_table parse_coordinates(std::string_view text, const std::string& name) {
     coordinates_reader reader(name);
-    // Spreadsheets save text with a byte order mark first.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        reader.line(line);
-    }
+    detail::for_each_line(text, [&](std::string_view line) { reader.line(line); });
     return reader.finish();
 }
 

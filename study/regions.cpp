@@ -1,9 +1,9 @@
 #include "study/regions.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <set>
 
+#include "study/detail/plain_text.hpp"
 #include "study/failure.hpp"
 #include "study/folder_layout.hpp"
 #include "study/given_file.hpp"
@@ -14,15 +14,6 @@ namespace {
 // The names the study gives its own regions.
 constexpr std::string_view kReserved[] = {kRegionAll, kRegionNorth, kRegionSouth};
 
-std::optional<double> number_of(std::string_view field) {
-    std::string text(field);
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // Names go into CSV rows and netCDF labels as they are: letters, digits and
 // _ - . only.
 bool plain_name(std::string_view name) {
@@ -32,18 +23,6 @@ bool plain_name(std::string_view name) {
         if (!letter && !digit && c != '_' && c != '-' && c != '.') return false;
     }
     return !name.empty();
-}
-
-std::vector<std::string_view> words_of(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (true) {
-        at = line.find_first_not_of(" \t", at);
-        if (at == std::string_view::npos) return words;
-        const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
-        words.push_back(line.substr(at, end - at));
-        at = end;
-    }
 }
 
 const char* const kFieldNames[] = {"lon_min", "lon_max", "lat_min", "lat_max"};
@@ -65,7 +44,7 @@ region box_of(const std::vector<std::string_view>& words, const Fail& fail) {
             throw fail("the name \"" + box.name + "\" is the study's own region");
     double* fields[] = {&box.lon_min, &box.lon_max, &box.lat_min, &box.lat_max};
     for (std::size_t k = 0; k < 4; ++k) {
-        const std::optional<double> value = number_of(words[k + 1]);
+        const std::optional<double> value = detail::number_of(words[k + 1]);
         if (!value) {
             throw fail(std::string(kFieldNames[k]) + " \"" + std::string(words[k + 1]) +
                        "\" is not a number");
@@ -109,16 +88,11 @@ std::vector<region> parse_regions(std::string_view text, const std::string& name
     std::vector<region> boxes;
     std::set<std::string> names;
     long line_number = 0;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    while (!text.empty()) {
+    detail::for_each_line(text, [&](std::string_view line) {
         ++line_number;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = line.substr(0, line.find('#'));
-        const std::vector<std::string_view> words = words_of(line);
-        if (words.empty()) continue;
+        const std::vector<std::string_view> words =
+            detail::words_of(line.substr(0, line.find('#')));
+        if (words.empty()) return;
         const auto fail = [&](const std::string& why) {
             return refused(name + ", line " + std::to_string(line_number) + ": " + why);
         };
@@ -126,7 +100,7 @@ std::vector<region> parse_regions(std::string_view text, const std::string& name
         if (!names.insert(box.name).second)
             throw fail("the region \"" + box.name + "\" is named twice");
         boxes.push_back(std::move(box));
-    }
+    });
     return boxes;
 }
 
@@ -156,7 +130,7 @@ std::vector<region> study_regions(const std::vector<region>& boxes, bool both_si
 }
 
 double parse_threshold(const std::string& text, const std::string& what) {
-    const std::optional<double> value = number_of(text);
+    const std::optional<double> value = detail::number_of(text);
     if (!value) throw refused(what + " wants a number such as 0 or 0.2, not '" + text + "'");
     return *value == 0.0 ? 0.0 : *value;  // no "-0"
 }

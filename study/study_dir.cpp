@@ -338,20 +338,6 @@ std::string study_dir::read_summary(std::int32_t record) const {
     return read_text(fs::path(path_) / record_folder(record) / std::string(app::kSummaryName));
 }
 
-std::optional<year_range> study_dir::kept_years() const {
-    const fs::path path = fs::path(path_) / kYearsName;
-    std::error_code error;
-    if (!fs::exists(path, error)) return std::nullopt;
-    std::string text = read_text(path);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    try {
-        return parse_year_range(text);
-    } catch (const study_failure& e) {
-        throw refused(path.string() + ": " + e.what());
-    }
-}
-
 namespace {
 
 // The text of a file the study keeps, or nothing when there is none.
@@ -361,7 +347,28 @@ std::optional<std::string> kept_text(const fs::path& path) {
     return read_text(path);
 }
 
+// The text of a file the study keeps one value in, without the line ends
+// after it.
+std::optional<std::string> kept_line(const fs::path& path) {
+    std::optional<std::string> text = kept_text(path);
+    if (!text) return std::nullopt;
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
+        text->pop_back();
+    return text;
+}
+
 }  // namespace
+
+std::optional<year_range> study_dir::kept_years() const {
+    const fs::path path = fs::path(path_) / kYearsName;
+    const std::optional<std::string> text = kept_line(path);
+    if (!text) return std::nullopt;
+    try {
+        return parse_year_range(*text);
+    } catch (const study_failure& e) {
+        throw refused(path.string() + ": " + e.what());
+    }
+}
 
 std::optional<std::vector<region>> study_dir::kept_regions() const {
     const fs::path path = fs::path(path_) / kRegionsName;
@@ -372,10 +379,8 @@ std::optional<std::vector<region>> study_dir::kept_regions() const {
 
 std::optional<double> study_dir::kept_threshold() const {
     const fs::path path = fs::path(path_) / kThresholdName;
-    std::optional<std::string> text = kept_text(path);
+    const std::optional<std::string> text = kept_line(path);
     if (!text) return std::nullopt;
-    while (!text->empty() && (text->back() == '\n' || text->back() == '\r'))
-        text->pop_back();
     return parse_threshold(*text, path.string());
 }
 

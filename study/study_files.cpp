@@ -63,6 +63,19 @@ std::optional<year_range> years_of(const study_settings& settings, const study_e
     return years;
 }
 
+// A record's place, null without coordinates or when they do not place it
+// (a completed record always has one with them).
+const grid_point* place_of(const coordinate_table* coordinates, std::int32_t record) {
+    if (coordinates == nullptr) return nullptr;
+    auto at = coordinates->find(record);
+    return at != coordinates->end() ? &at->second : nullptr;
+}
+
+const grid_point* place_of(const std::optional<coordinate_table>& coordinates,
+                           std::int32_t record) {
+    return place_of(coordinates ? &*coordinates : nullptr, record);
+}
+
 // The settings of the skill through time: the regions, and with coordinates
 // the weighting of the completed records' places.
 skill_settings skill_settings_of(const study_settings& settings,
@@ -73,11 +86,11 @@ skill_settings skill_settings_of(const study_settings& settings,
     bool north = false, south = false, east_to_360 = false;
     if (settings.coordinates) {
         for (std::int32_t record : completed) {
-            auto at = settings.coordinates->find(record);
-            if (at == settings.coordinates->end()) continue;
-            places.push_back(at->second);
-            (at->second.lat < 0.0 ? south : north) = true;
-            east_to_360 = east_to_360 || at->second.lon > 180.0;
+            const grid_point* place = place_of(settings.coordinates, record);
+            if (place == nullptr) continue;
+            places.push_back(*place);
+            (place->lat < 0.0 ? south : north) = true;
+            east_to_360 = east_to_360 || place->lon > 180.0;
         }
         skill.weighting = area_weighting::of(places);
     }
@@ -88,18 +101,9 @@ skill_settings skill_settings_of(const study_settings& settings,
 
 std::string place_fields(const std::optional<coordinate_table>& coordinates, std::int32_t record) {
     if (!coordinates) return {};
-    auto at = coordinates->find(record);
-    if (at == coordinates->end()) return ",,";
-    return "," + shortest_text(at->second.lon) + "," + shortest_text(at->second.lat);
-}
-
-// A completed record's place, null without coordinates (a completed record
-// always has one with them).
-const grid_point* place_of(const std::optional<coordinate_table>& coordinates,
-                           std::int32_t record) {
-    if (!coordinates) return nullptr;
-    auto at = coordinates->find(record);
-    return at != coordinates->end() ? &at->second : nullptr;
+    const grid_point* place = place_of(coordinates, record);
+    if (place == nullptr) return ",,";
+    return "," + shortest_text(place->lon) + "," + shortest_text(place->lat);
 }
 
 // The status rows: every record once, in order, those the run files hold and
@@ -146,11 +150,9 @@ void write_netcdf(const study_dir& dir, study_netcdf& file, const netcdf_content
     const grid_point unknown{std::nan(""), std::nan("")};
     for (std::int32_t record : *contents.records) {
         const std::vector<model_summary> models = parse_summary(dir.read_summary(record));
-        const grid_point* place = nullptr;
-        if (contents.coordinates != nullptr) {
-            auto at = contents.coordinates->find(record);
-            place = at != contents.coordinates->end() ? &at->second : &unknown;
-        }
+        // With coordinates, a record they do not place is at an unknown place.
+        const grid_point* place = place_of(contents.coordinates, record);
+        if (contents.coordinates != nullptr && place == nullptr) place = &unknown;
         file.add(record, place, models,
                  models_in_use(first_years_of(models), contents.shape.years));
     }
