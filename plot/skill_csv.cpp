@@ -179,6 +179,15 @@ bool skill_table::has_area_shares() const {
     return !years.empty();
 }
 
+std::vector<double> skill_table::record_shares(const std::vector<int>& above) const {
+    std::vector<double> shares;
+    for (std::size_t y = 0; y < years.size(); ++y) {
+        const double n = records[y];
+        shares.push_back(n > 0 ? above[y] / n : std::numeric_limits<double>::quiet_NaN());
+    }
+    return shares;
+}
+
 skill_table read_skill_csv(const std::string& path) {
     std::ifstream in = open_input_file(path, "CSV file");
     return read_skill_csv(in, path);

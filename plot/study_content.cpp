@@ -3,25 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "plot/detail/model_order.hpp"
 #include "plot/study_aggregate.hpp"
 
 namespace calver::plot {
 namespace {
-
-// The share of a year's records with a model in use; NaN without records.
-std::vector<double> record_shares(const skill_table& skill, int statistic) {
-    const skill_counts& counts = skill.statistics[static_cast<std::size_t>(statistic)];
-    std::vector<double> shares;
-    for (std::size_t y = 0; y < skill.years.size(); ++y) {
-        const double n = skill.records[y];
-        shares.push_back(n > 0 ? counts.median_above[y] / n
-                               : std::numeric_limits<double>::quiet_NaN());
-    }
-    return shares;
-}
 
 // The shortest text that reads back as the same float.
 std::string float_text(float value) {
@@ -63,7 +50,7 @@ study_content study_year_by_year(const study_table& table, const skill_table& sk
         const auto s = static_cast<std::size_t>(statistic);
         std::vector<double> shares = content.area_weighted
                                          ? skill.statistics[s].area_share_median_above
-                                         : record_shares(skill, statistic);
+                                         : skill.record_shares(skill.statistics[s].median_above);
         (statistic == app::kVre ? content.shares.vre : content.shares.vce) = std::move(shares);
     }
     content.shares.records = skill.records;
