@@ -1,21 +1,14 @@
 #include "plot/study_content.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "plot/detail/model_order.hpp"
+#include "plot/figure_values.hpp"
 #include "plot/study_aggregate.hpp"
 
 namespace calver::plot {
 namespace {
-
-// The shortest text that reads back as the same float.
-std::string float_text(float value) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc{} ? std::string(text, end) : std::string();
-}
 
 std::string percent_text(double value) {
     char text[32];
@@ -76,7 +69,7 @@ values_table values_of(const study_content& content) {
                  {std::pair{"median", &series.median}, std::pair{"p05", &series.p05},
                   std::pair{"p95", &series.p95}}) {
                 const float v = (*values)[k];
-                if (std::isfinite(v)) add(panel, name, k, float_text(v));
+                if (std::isfinite(v)) add(panel, name, k, shortest_text(v));
             }
         }
     }
