@@ -95,8 +95,10 @@ values_table values_of(const map_content& content) {
 std::string values_csv(const values_table& table) {
     std::string text;
     auto line = [&text](const std::vector<std::string>& fields) {
-        for (std::size_t k = 0; k < fields.size(); ++k)
-            text += (k > 0 ? "," : "") + field_text(fields[k]);
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (k > 0) text += ',';
+            text += field_text(fields[k]);
+        }
         text += '\n';
     };
     line(table.columns);

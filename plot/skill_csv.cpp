@@ -46,8 +46,10 @@ std::array<std::size_t, kColumns> columns_of(const csv_table& csv, const std::st
                        find_column(header, kOlderMedianAbove) != kAbsent;
     std::string needed;
     for (const char* c :
-         older ? std::span<const char* const>(kOlderNames) : std::span<const char* const>(kNames))
-        needed += (needed.empty() ? "" : ",") + std::string(c);
+         older ? std::span<const char* const>(kOlderNames) : std::span<const char* const>(kNames)) {
+        if (!needed.empty()) needed += ',';
+        needed += c;
+    }
     for (std::size_t c = 0; c < kColumns; ++c) {
         const char* wanted = kNames[c];
         if (older) {

@@ -90,7 +90,11 @@ std::string place_fields(const std::optional<coordinate_table>& coordinates, std
     if (!coordinates) return {};
     auto at = coordinates->find(record);
     if (at == coordinates->end()) return ",,";
-    return "," + shortest_text(at->second.lon) + "," + shortest_text(at->second.lat);
+    std::string fields = ",";
+    fields += shortest_text(at->second.lon);
+    fields += ',';
+    fields += shortest_text(at->second.lat);
+    return fields;
 }
 
 // A completed record's place, null without coordinates (a completed record
