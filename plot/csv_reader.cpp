@@ -86,8 +86,10 @@ csv_table::csv_table(std::istream& in, const std::string& name,
         first.erase(0, kByteOrderMark.size());
     }
     std::string needed;
-    for (const char* column : columns)
-        needed += (needed.empty() ? "" : ",") + std::string(column);
+    for (const char* column : columns) {
+        if (!needed.empty()) needed += ',';
+        needed += column;
+    }
     const std::size_t width = header_.fields.size();
     for (const char* column : columns) {
         std::size_t k = 0;

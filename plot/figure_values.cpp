@@ -1,6 +1,5 @@
 #include "plot/figure_values.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -8,12 +7,6 @@
 
 namespace calver::plot {
 namespace {
-
-std::string shortest(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 std::string share_text(double share) {
     if (!std::isfinite(share)) return "";
@@ -83,8 +76,8 @@ values_table values_of(const map_content& content) {
         table.columns.insert(table.columns.end(), {"model", "first_year", "value", "p05"});
     }
     for (const map_place& p : content.places) {
-        std::vector<std::string> row = {std::to_string(p.record), shortest(p.lon_given),
-                                        shortest(p.lat), content.statistic, content.quantile};
+        std::vector<std::string> row = {std::to_string(p.record), shortest_text(p.lon_given),
+                                        shortest_text(p.lat), content.statistic, content.quantile};
         if (content.difference) {
             row.insert(row.end(),
                        {value_text(p.value_a), value_text(p.value_b), value_text(p.value)});
@@ -102,8 +95,10 @@ values_table values_of(const map_content& content) {
 std::string values_csv(const values_table& table) {
     std::string text;
     auto line = [&text](const std::vector<std::string>& fields) {
-        for (std::size_t k = 0; k < fields.size(); ++k)
-            text += (k > 0 ? "," : "") + field_text(fields[k]);
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (k > 0) text += ',';
+            text += field_text(fields[k]);
+        }
         text += '\n';
     };
     line(table.columns);

@@ -4,7 +4,9 @@
 // them: values with three decimals, shares from 0 to 1 with six; an unknown
 // value (NaN, an infinity, asterisks, no model) is an empty field.
 
+#include <charconv>
 #include <string>
+#include <system_error>
 
 #include "plot/figure.hpp"
 #include "plot/values_table.hpp"
@@ -29,5 +31,15 @@ std::string values_csv(const values_table& table);
 
 // A value with three decimals, "" when it is not finite.
 std::string value_text(double value);
+
+// The shortest text that reads back as the same value of its own type: a
+// float keeps its own digits ("0.385"), not those of the double it would
+// widen to ("0.38499999046325684").
+template <class Number>
+std::string shortest_text(Number value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc{} ? std::string(text, end) : std::string();
+}
 
 }  // namespace calver::plot

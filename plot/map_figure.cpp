@@ -162,13 +162,12 @@ void draw_coastlines(painter& p, const map_window& w) {
 double cell_units(const map_window& w, double lat, double world_per_unit) {
     if (w.projection == map_projection::lon_lat)
         return std::min(w.cell_x, w.cell_y) / world_per_unit;
-    const double radian = 3.14159265358979 / 180.0;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     project(w, 0.0, lat, x0, y0);
     const double r = std::hypot(x0, y0);
     project(w, 0.0, lat + w.cell_y / 2.0, x1, y1);
     const double tall = 2.0 * std::fabs(std::hypot(x1, y1) - r);
-    return std::min(tall, r * w.cell_x * radian) / world_per_unit;
+    return std::min(tall, r * w.cell_x * kRadian) / world_per_unit;
 }
 
 // The marks of skill: no larger than half a cell, and none on cells too

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -210,13 +209,8 @@ through_time_content::statistic_shares shares_of(const skill_table& table, int s
     const skill_counts& counts = table.statistics[static_cast<std::size_t>(statistic)];
     through_time_content::statistic_shares shares;
     shares.statistic = statistic;
-    for (std::size_t y = 0; y < table.years.size(); ++y) {
-        const double n = table.records[y];
-        shares.median_share.push_back(n > 0 ? counts.median_above[y] / n
-                                            : std::numeric_limits<double>::quiet_NaN());
-        shares.p05_share.push_back(n > 0 ? counts.p05_above[y] / n
-                                         : std::numeric_limits<double>::quiet_NaN());
-    }
+    shares.median_share = table.record_shares(counts.median_above);
+    shares.p05_share = table.record_shares(counts.p05_above);
     return shares;
 }
 

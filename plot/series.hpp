@@ -57,7 +57,14 @@ class input_error : public std::runtime_error {
 
 // "FILE:LINE: text", or "FILE: text" for a line of 0.
 inline std::string located(const std::string& file, long line, const std::string& text) {
-    return file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text;
+    // Built in steps: g++ 12 takes a literal + std::string&& for an
+    // overlapping copy (a false -Wrestrict).
+    std::string where = file;
+    if (line > 0) {
+        where += ':';
+        where += std::to_string(line);
+    }
+    return where + ": " + text;
 }
 
 // The statistic that a file's field `text` names; throws input_error at

@@ -46,8 +46,10 @@ std::array<std::size_t, kColumns> columns_of(const csv_table& csv, const std::st
                        find_column(header, kOlderMedianAbove) != kAbsent;
     std::string needed;
     for (const char* c :
-         older ? std::span<const char* const>(kOlderNames) : std::span<const char* const>(kNames))
-        needed += (needed.empty() ? "" : ",") + std::string(c);
+         older ? std::span<const char* const>(kOlderNames) : std::span<const char* const>(kNames)) {
+        if (!needed.empty()) needed += ',';
+        needed += c;
+    }
     for (std::size_t c = 0; c < kColumns; ++c) {
         const char* wanted = kNames[c];
         if (older) {
@@ -177,6 +179,15 @@ bool skill_table::has_area_shares() const {
             if (std::isnan(share)) return false;
     }
     return !years.empty();
+}
+
+std::vector<double> skill_table::record_shares(const std::vector<int>& above) const {
+    std::vector<double> shares;
+    for (std::size_t y = 0; y < years.size(); ++y) {
+        const double n = records[y];
+        shares.push_back(n > 0 ? above[y] / n : std::numeric_limits<double>::quiet_NaN());
+    }
+    return shares;
 }
 
 skill_table read_skill_csv(const std::string& path) {

@@ -38,6 +38,10 @@ struct skill_table {
     std::string weighting;        // cell_area, cos_lat, or empty without area
     // Whether every year has the area shares of VRE and VCE.
     bool has_area_shares() const;
+    // Per year, the share of the records with a model in use that `above`
+    // counts (a statistic's median_above or p05_above); NaN for a year
+    // without records.
+    std::vector<double> record_shares(const std::vector<int>& above) const;
 };
 
 // Reads the CSV at `path`. Throws input_error naming the file and the line

@@ -88,22 +88,18 @@ bool records_share_nests(const study_table& table) {
 study_years aggregate_by_year(const study_table& table, const std::vector<int>& years) {
     const std::vector<record_nests> nests = nests_of(table);
     study_years result;
-    result.years = years;
     result.study_records = static_cast<int>(nests.size());
     std::array<std::vector<float>, app::kStatistics> medians;
     for (int year : years) {
-        int records = 0;
         for (auto& m : medians)
             m.clear();
         for (const record_nests& n : nests) {
             const int in_use = study::model_in_use(n.first_years, year);
             if (in_use < 0) continue;
-            ++records;
             const auto& values = n.medians[static_cast<std::size_t>(in_use)];
             for (std::size_t s = 0; s < app::kStatistics; ++s)
                 if (!std::isnan(values[s])) medians[s].push_back(values[s]);
         }
-        result.records.push_back(records);
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
             const app::percentiles p = reduce(medians[s]);
             result.statistics[s].median.push_back(p.median);

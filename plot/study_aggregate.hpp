@@ -49,12 +49,10 @@ bool records_share_nests(const study_table& table);
 // Year by year: per year and statistic, the median and the 5th and 95th
 // percentile (the rule above) over the records with a model in use that year
 // (study::model_in_use over the first years of each record's models) of the
-// median of that model; NaN for a year without one. `records` counts them.
+// median of that model; NaN for a year without one.
 struct study_years {
-    std::vector<int> years;
-    std::array<statistic_series, app::kStatistics> statistics;
-    std::vector<int> records;
-    int study_records = 0;  // distinct record numbers
+    std::array<statistic_series, app::kStatistics> statistics;  // per year of `years`
+    int study_records = 0;                                      // distinct record numbers
 };
 study_years aggregate_by_year(const study_table& table, const std::vector<int>& years);
 

@@ -1,34 +1,14 @@
 #include "plot/study_content.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "plot/detail/model_order.hpp"
+#include "plot/figure_values.hpp"
 #include "plot/study_aggregate.hpp"
 
 namespace calver::plot {
 namespace {
-
-// The share of a year's records with a model in use; NaN without records.
-std::vector<double> record_shares(const skill_table& skill, int statistic) {
-    const skill_counts& counts = skill.statistics[static_cast<std::size_t>(statistic)];
-    std::vector<double> shares;
-    for (std::size_t y = 0; y < skill.years.size(); ++y) {
-        const double n = skill.records[y];
-        shares.push_back(n > 0 ? counts.median_above[y] / n
-                               : std::numeric_limits<double>::quiet_NaN());
-    }
-    return shares;
-}
-
-// The shortest text that reads back as the same float.
-std::string float_text(float value) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc{} ? std::string(text, end) : std::string();
-}
 
 std::string percent_text(double value) {
     char text[32];
@@ -63,7 +43,7 @@ study_content study_year_by_year(const study_table& table, const skill_table& sk
         const auto s = static_cast<std::size_t>(statistic);
         std::vector<double> shares = content.area_weighted
                                          ? skill.statistics[s].area_share_median_above
-                                         : record_shares(skill, statistic);
+                                         : skill.record_shares(skill.statistics[s].median_above);
         (statistic == app::kVre ? content.shares.vre : content.shares.vce) = std::move(shares);
     }
     content.shares.records = skill.records;
@@ -89,7 +69,7 @@ values_table values_of(const study_content& content) {
                  {std::pair{"median", &series.median}, std::pair{"p05", &series.p05},
                   std::pair{"p95", &series.p95}}) {
                 const float v = (*values)[k];
-                if (std::isfinite(v)) add(panel, name, k, float_text(v));
+                if (std::isfinite(v)) add(panel, name, k, shortest_text(v));
             }
         }
     }

@@ -1,7 +1,6 @@
 #include "plot/study_csv.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -72,21 +71,9 @@ class row_reader {
         return v.value;
     }
 
-    // A longitude or latitude within [low, high].
-    double place(std::size_t k, const char* what, double low, double high) const {
-        const std::string& text = record_.fields[k];
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size() || !(value >= low) ||
-            !(value <= high)) {
-            throw input_error(located(name_, record_.line,
-                                      std::string(what) + " is not a number from " +
-                                          std::to_string(static_cast<int>(low)) + " to " +
-                                          std::to_string(static_cast<int>(high)) + ": " +
-                                          quoted(text)));
-        }
-        return value;
-    }
+    // The field in column `k`, which the header names but the readers do
+    // not need.
+    const std::string& extra(std::size_t k) const { return record_.fields[k]; }
 
   private:
     csv_table& csv_;
@@ -111,10 +98,11 @@ study_row read_row(const row_reader& reader, long line, const std::string& name,
     row.p05 = reader.value(study::kSummaryP05, notes);
     row.p95 = reader.value(study::kSummaryP95, notes);
     if (places != nullptr) {
-        row.lon = reader.place(places->lon, study::kPlaceColumns[0], -180.0, 360.0);
-        row.lat = reader.place(places->lat, study::kPlaceColumns[1], -90.0, 90.0);
-        row.lon_given = row.lon;
-        if (row.lon > 180.0) row.lon -= 360.0;
+        const place_degrees at =
+            read_place(reader.extra(places->lon), reader.extra(places->lat), name, line);
+        row.lon = at.lon;
+        row.lat = at.lat;
+        row.lon_given = at.lon_given;
     }
     return row;
 }

@@ -113,14 +113,6 @@ std::string place_text(const map_point& p) {
 
 }  // namespace
 
-std::string thousandths_text(long long thousandths) {
-    const long long magnitude = thousandths < 0 ? -thousandths : thousandths;
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%03lld", thousandths < 0 ? "-" : "", magnitude / 1000,
-                  magnitude % 1000);
-    return text;
-}
-
 study_map subtract_maps(const study_map& a, const study_map& b, const std::string& name_a,
                         const std::string& name_b) {
     std::map<int, const map_point*> in_b;

@@ -59,7 +59,4 @@ void add_places_without_value(study_map& map, const std::vector<study_place>& pl
 study_map subtract_maps(const study_map& a, const study_map& b, const std::string& name_a,
                         const std::string& name_b);
 
-// A value of thousandths as the files print it: "-0.125".
-std::string thousandths_text(long long thousandths);
-
 }  // namespace calver::plot

@@ -1,7 +1,6 @@
 #include "plot/study_places.hpp"
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,19 +14,6 @@ namespace calver::plot {
 namespace {
 
 constexpr std::array<const char*, 3> kColumns = {"record", "lon", "lat"};
-
-double degrees(const std::string& text, const std::string& name, long line, const char* what,
-               double low, double high) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !(value >= low) || !(value <= high)) {
-        throw input_error(located(
-            name, line,
-            std::string(what) + " is not a number from " + std::to_string(static_cast<int>(low)) +
-                " to " + std::to_string(static_cast<int>(high)) + ": \"" + text + "\""));
-    }
-    return value;
-}
 
 }  // namespace
 
@@ -48,9 +34,10 @@ std::vector<study_place> read_study_places(const std::string& path) {
             throw input_error(
                 located(path, row.line, "record " + std::to_string(place.record) + " again"));
         }
-        place.lon_given = degrees(csv.field(row, 1), path, row.line, "lon", -180.0, 360.0);
-        place.lat = degrees(csv.field(row, 2), path, row.line, "lat", -90.0, 90.0);
-        place.lon = place.lon_given > 180.0 ? place.lon_given - 360.0 : place.lon_given;
+        const place_degrees at = read_place(csv.field(row, 1), csv.field(row, 2), path, row.line);
+        place.lon = at.lon;
+        place.lat = at.lat;
+        place.lon_given = at.lon_given;
         places.push_back(place);
     }
     return places;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "plot/series.hpp"
 #include "textio/text_buffer.hpp"
 
 namespace calver::plot {
@@ -19,6 +21,27 @@ bool same_letters(std::string_view text, std::string_view word) {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// A longitude or latitude within [low, high].
+double read_degrees(const std::string& text, const char* what, double low, double high,
+                    const std::string& file, long line) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(value >= low) || !(value <= high)) {
+        // Appended piece by piece: g++ 12 warns of a chain that starts with a
+        // literal (a false -Wrestrict).
+        std::string message = what;
+        message += " is not a number from ";
+        message += std::to_string(static_cast<int>(low));
+        message += " to ";
+        message += std::to_string(static_cast<int>(high));
+        message += ": \"";
+        message += text;
+        message += '"';
+        throw input_error(located(file, line, message));
+    }
+    return value;
 }
 
 }  // namespace
@@ -67,6 +90,15 @@ bool read_whole_number(std::string_view text, int& number) {
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) return false;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     return error == std::errc() && end == text.data() + text.size();
+}
+
+place_degrees read_place(const std::string& lon, const std::string& lat, const std::string& file,
+                         long line) {
+    place_degrees place;
+    place.lon_given = read_degrees(lon, "lon", -180.0, 360.0, file, line);
+    place.lat = read_degrees(lat, "lat", -90.0, 90.0, file, line);
+    place.lon = place.lon_given > 180.0 ? place.lon_given - 360.0 : place.lon_given;
+    return place;
 }
 
 }  // namespace calver::plot

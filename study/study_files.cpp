@@ -103,7 +103,11 @@ std::string place_fields(const std::optional<coordinate_table>& coordinates, std
     if (!coordinates) return {};
     const grid_point* place = place_of(coordinates, record);
     if (place == nullptr) return ",,";
-    return "," + shortest_text(place->lon) + "," + shortest_text(place->lat);
+    std::string fields = ",";
+    fields += shortest_text(place->lon);
+    fields += ',';
+    fields += shortest_text(place->lat);
+    return fields;
 }
 
 // The status rows: every record once, in order, those the run files hold and

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 #include <vector>
 
 namespace calver::plot {
 namespace {
 
-constexpr double kRadian = std::numbers::pi / 180.0;
 constexpr double kOverlap = 1.0;   // device units
 constexpr double kEdgeStep = 1.0;  // degrees between points of a projected edge
 constexpr marker kPlaceMarker = {"●", 1.4};
@@ -116,8 +114,7 @@ void draw_grid_cells(painter& p, const map_content& content, const map_window& w
         for (const cell_run& run : runs) {
             const double s = std::max(-90.0, lat0 + (run.row - 0.5) * w.cell_y);
             const double n = std::min(90.0, lat0 + (run.row + 0.5) * w.cell_y + d_lat);
-            const double r =
-                polar ? 2.0 * std::tan((90.0 - std::fabs((s + n) / 2.0)) / 2.0 * kRadian) : 1.0;
+            const double r = polar ? polar_radius((s + n) / 2.0) : 1.0;
             const double d_lon =
                 polar ? std::min(w.cell_x / 2.0, overlap / (std::max(r, 1e-6) * kRadian)) : overlap;
             const double a = lon0 + (run.first - 0.5) * w.cell_x + shift;

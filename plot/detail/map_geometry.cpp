@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <numbers>
 
 namespace calver::plot {
 namespace {
-
-constexpr double kRadian = std::numbers::pi / 180.0;
 
 // The places lie on a regular grid when each coordinate is its least value
 // plus a whole number of one spacing; the spacing then, else 0.
@@ -44,12 +41,6 @@ bool map_longitudes(std::vector<double>& lons) {
     return across;
 }
 
-// The distance from the pole on the projected plane, in radii of the earth:
-// true at the pole.
-double polar_radius(double lat) {
-    return 2.0 * std::tan((90.0 - std::fabs(lat)) / 2.0 * kRadian);
-}
-
 // The projected window: every corner and edge of the domain, sampled.
 void polar_window(map_window& w) {
     w.x0 = w.y0 = INFINITY;
@@ -67,6 +58,10 @@ void polar_window(map_window& w) {
 }
 
 }  // namespace
+
+double polar_radius(double lat) {
+    return 2.0 * std::tan((90.0 - std::fabs(lat)) / 2.0 * kRadian);
+}
 
 void project(const map_window& w, double lon, double lat, double& x, double& y) {
     if (w.projection == map_projection::lon_lat) {

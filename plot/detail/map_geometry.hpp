@@ -2,6 +2,7 @@
 // Where a map lies: its domain in degrees, whether its places are the cells
 // of a regular grid or markers, its projection, and its frame on the page.
 
+#include <numbers>
 #include <vector>
 
 #include "plot/figure.hpp"
@@ -17,6 +18,13 @@ namespace calver::plot {
 enum class map_projection { lon_lat, polar_north, polar_south };
 
 inline constexpr double kPolarLatitude = 55.0;
+
+// Radians in a degree.
+inline constexpr double kRadian = std::numbers::pi / 180.0;
+
+// The distance from the pole on the polar stereographic plane, in radii of
+// the earth: true at the pole.
+double polar_radius(double lat);
 
 struct map_window {
     // The places' longitudes as drawn: from -180 to 180, or from 0 to 360
