@@ -94,7 +94,7 @@ void check_lines(std::string_view bytes, std::int32_t record) {
                                                                      general) &&
                     (!quick_reads || quick == general),
                 "the record number reads as the general reading has it", raw);
-        study::plain_row plain;
+        study::record_row plain;
         if (!study::read_plain_row(raw, record, plain)) continue;
         app::run_file_fields f;
         const std::string_view line = calver::textio::cook_record(raw, scratch);

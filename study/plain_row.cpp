@@ -89,7 +89,7 @@ bool statistics_lanes(const char* p, std::int32_t* thousandths, std::index_seque
 
 }  // namespace
 
-bool read_plain_row(std::string_view raw, std::int32_t record, plain_row& row) {
+bool read_plain_row(std::string_view raw, std::int32_t record, record_row& row) {
     if constexpr (std::endian::native != std::endian::little) return false;
     if (raw.size() < app::kRunFileColumns) return false;
     const char* p = raw.data();

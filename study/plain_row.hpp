@@ -10,14 +10,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/statistics.hpp"
+#include "study/record_rows.hpp"
 
 namespace calver::study {
-
-struct plain_row {
-    std::int32_t gpt, mod, ifyr;
-    std::int32_t thousandths[app::kStatistics];
-};
 
 // True when `raw` (a line without its line feed, not cooked) is a row of
 // `record` that the general reading takes as a row with every statistic a
@@ -25,6 +20,6 @@ struct plain_row {
 // record number, the model (at most kMaxModels), its first year and each
 // statistic as a whole number of thousandths. False says nothing about the
 // line.
-bool read_plain_row(std::string_view raw, std::int32_t record, plain_row& row);
+bool read_plain_row(std::string_view raw, std::int32_t record, record_row& row);
 
 }  // namespace calver::study

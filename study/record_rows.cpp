@@ -62,15 +62,9 @@ bool record_rows_reader::line(std::string_view raw) {
     if (out_ == nullptr) return false;
     const std::int64_t number = line_number_++;
     if (plain_rows_) {
-        plain_row plain;
-        if (read_plain_row(raw, record_, plain)) {
-            record_row r;  // every member set below
-            r.gpt = plain.gpt;
-            r.mod = plain.mod;
-            r.ifyr = plain.ifyr;
-            for (int s = 0; s < app::kStatistics; ++s)
-                r.thousandths[s] = plain.thousandths[s];
-            out_->rows.push_back(r);
+        record_row row;  // every member set when it reads
+        if (read_plain_row(raw, record_, row)) {
+            out_->rows.push_back(row);
             return true;
         }
     }

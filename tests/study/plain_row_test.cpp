@@ -130,7 +130,7 @@ class plain_row_test : public testing::TestWithParam<line_case> {};
 
 TEST_P(plain_row_test, ReadsAsTheGeneralReadingDoes) {
     const line_case& c = GetParam();
-    plain_row row;
+    record_row row;
     ASSERT_EQ(read_plain_row(c.line, kRecord, row), c.plain);
     if (c.plain) {
         EXPECT_EQ(row.gpt, kRecord);
@@ -163,7 +163,7 @@ TEST(plain_row_values, EveryWrittenThousandthReadsAlike) {
         ASSERT_LE(field.size(), 8u);
         line.replace(app::kRunFileStatisticColumn[4], 8,
                      std::string(8 - field.size(), ' ') + field);
-        plain_row row;
+        record_row row;
         ASSERT_TRUE(read_plain_row(line, kRecord, row)) << field;
         ASSERT_EQ(row.thousandths[4], m) << field;
         app::run_file_fields general;
