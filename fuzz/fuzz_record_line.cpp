@@ -16,8 +16,8 @@
 
 #include "app/run_file_line.hpp"
 #include "field_checks.hpp"
-#include "study/plain_row.hpp"
-#include "study/record_rows.hpp"
+#include "study/read/plain_row.hpp"
+#include "study/read/record_rows.hpp"
 #include "textio/fields.hpp"
 #include "textio/line_reader.hpp"
 

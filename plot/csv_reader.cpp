@@ -33,7 +33,7 @@ bool csv_reader::next(csv_record& record) {
             for (;;) {
                 c = get();
                 if (c == kEnd) {
-                    throw input_error(located(name_, opened, "a quoted field is not closed"));
+                    throw bad_input(located(name_, opened, "a quoted field is not closed"));
                 }
                 if (c == '"') {
                     if (peek() != '"') break;
@@ -44,9 +44,9 @@ bool csv_reader::next(csv_record& record) {
             c = get();
             if (c == '\r' && peek() == '\n') c = get();
             if (c != ',' && c != '\n' && c != kEnd) {
-                throw input_error(located(name_, line_,
-                                          "a closing quote is followed by more than a comma or "
-                                          "the line end"));
+                throw bad_input(located(name_, line_,
+                                        "a closing quote is followed by more than a comma or "
+                                        "the line end"));
             }
         } else {
             for (;;) {
@@ -57,7 +57,7 @@ bool csv_reader::next(csv_record& record) {
                     break;
                 }
                 if (c == '"') {
-                    throw input_error(
+                    throw bad_input(
                         located(name_, line_, "a quote inside a field that is not quoted"));
                 }
                 field.push_back(static_cast<char>(c));
@@ -76,7 +76,7 @@ csv_table::csv_table(std::istream& in, const std::string& name,
                      std::span<const char* const> columns)
     : reader_(in, name) {
     if (!reader_.next(header_)) {
-        throw input_error(
+        throw bad_input(
             located(reader_.name(), 1, "the file is empty; the header line was expected"));
     }
     // A spreadsheet that saved the file may have put a byte order mark first.
@@ -96,9 +96,9 @@ csv_table::csv_table(std::istream& in, const std::string& name,
         while (k < width && header_.fields[k] != column)
             ++k;
         if (k == width) {
-            throw input_error(located(reader_.name(), header_.line,
-                                      std::string("the header has no column \"") + column +
-                                          "\" (needed: " + needed + ")"));
+            throw bad_input(located(reader_.name(), header_.line,
+                                    std::string("the header has no column \"") + column +
+                                        "\" (needed: " + needed + ")"));
         }
         at_.push_back(k);
     }
@@ -109,13 +109,13 @@ bool csv_table::next_row(csv_record& row) {
     while (reader_.next(row)) {
         if (row.fields.size() == 1 && row.fields[0].empty()) continue;  // a blank line
         if (row.fields.size() != width) {
-            throw input_error(located(reader_.name(), row.line,
-                                      std::to_string(row.fields.size()) +
-                                          " fields; the header has " + std::to_string(width)));
+            throw bad_input(located(reader_.name(), row.line,
+                                    std::to_string(row.fields.size()) + " fields; the header has " +
+                                        std::to_string(width)));
         }
         return true;
     }
-    if (reader_.failed()) throw input_error(located(reader_.name(), 0, "cannot read it"));
+    if (reader_.failed()) throw bad_input(located(reader_.name(), 0, "cannot read it"));
     return false;
 }
 

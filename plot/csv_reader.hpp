@@ -22,7 +22,7 @@ class csv_reader {
 
     // The next record; false at the end of the input. A last record without a
     // line end is taken, an empty last line is not a record. Throws
-    // input_error for a quote that is not closed, a character after a
+    // a plot_failure for a quote that is not closed, a character after a
     // closing quote other than a comma or line end, and a quote inside a field
     // that does not start with one.
     bool next(csv_record& record);
@@ -46,7 +46,7 @@ class csv_reader {
 class csv_table {
   public:
     // Reads the header (a byte order mark a spreadsheet put first is dropped)
-    // and finds each of `columns` in it. Throws input_error, naming `name` and
+    // and finds each of `columns` in it. Throws a plot_failure, naming `name` and
     // the line, for an empty file and for a column that is missing.
     csv_table(std::istream& in, const std::string& name, std::span<const char* const> columns);
 
@@ -59,7 +59,7 @@ class csv_table {
     }
 
     // The next row, as many fields as the header, blank lines skipped; false
-    // at the end. Throws input_error for a row with another field count and
+    // at the end. Throws a plot_failure for a row with another field count and
     // for an input that could not be read to its end.
     bool next_row(csv_record& row);
 

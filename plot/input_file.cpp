@@ -11,11 +11,10 @@ namespace calver::plot {
 std::ifstream open_input_file(const std::string& path, const std::string& kind) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        throw input_error(located(path, 0, "a folder, not a " + kind));
+        throw refused(located(path, 0, "a folder, not a " + kind));
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw input_error(located(path, 0, std::string("cannot open: ") + std::strerror(errno)));
+    if (!in) throw refused(located(path, 0, std::string("cannot open: ") + std::strerror(errno)));
     return in;
 }
 

@@ -7,7 +7,7 @@
 
 namespace calver::plot {
 
-// Opens `path` for reading in binary; throws input_error naming the path
+// Opens `path` for reading in binary; throws a plot_failure naming the path
 // ("a folder, not a KIND", "cannot open: REASON"). `kind` names what the file
 // should have been, such as "CSV file".
 std::ifstream open_input_file(const std::string& path, const std::string& kind);

@@ -8,7 +8,7 @@
 #include "app/command_line.hpp"
 #include "app/exit_status.hpp"
 #include "plot/plot_run.hpp"
-#include "study/folder_layout.hpp"
+#include "study/folder/folder_layout.hpp"
 
 namespace {
 

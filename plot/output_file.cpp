@@ -1,5 +1,6 @@
 #include "plot/output_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <vector>
+
+#include "plot/plot_failure.hpp"
+#include "study/folder/durable_write.hpp"
 
 namespace calver::plot {
 namespace {
@@ -18,10 +21,16 @@ namespace {
 constexpr int kSlots = 2;
 char g_pending[kSlots][4096] = {};
 
+// Throws what calver_plot says of an output it cannot write: the target and
+// the system's reason, whatever step failed.
+[[noreturn]] void fail_to_write(const std::string& target, const study::study_failure& failure) {
+    throw cannot_write("cannot write " + target + ": " + std::strerror(failure.error_number()));
+}
+
 std::string folder_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    return path.substr(0, slash + 1);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string name_of(const std::string& path) {
@@ -32,24 +41,14 @@ std::string name_of(const std::string& path) {
 }  // namespace
 
 output_file::output_file(std::string target) : target_(std::move(target)) {
-    // A hidden name that keeps the target's, so that a leftover of a killed
-    // run is recognisable beside it.
-    std::string pattern = folder_of(target_) + "." + name_of(target_) + ".tmp.XXXXXX";
-    if (pattern.size() >= sizeof g_pending[0]) {
-        throw std::runtime_error("cannot write " + target_ + ": the name is too long");
+    if (target_.size() + 12 >= sizeof g_pending[0]) {
+        throw cannot_write("cannot write " + target_ + ": the name is too long");
     }
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        throw std::runtime_error("cannot write " + target_ + ": " + std::strerror(errno));
+    try {
+        temporary_ = study::make_unique_temporary_beside(target_);
+    } catch (const study::study_failure& failure) {
+        fail_to_write(target_, failure);
     }
-    // mkstemp makes the file private; the figure gets a new file's usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, static_cast<mode_t>(0666) & ~mask);
-    ::close(fd);
-    temporary_ = name.data();
     for (slot_ = 0; slot_ < kSlots - 1 && g_pending[slot_][0] != '\0'; ++slot_) {
     }
     std::memcpy(g_pending[slot_], temporary_.c_str(), temporary_.size() + 1);
@@ -61,12 +60,25 @@ output_file::~output_file() {
 }
 
 void output_file::commit() {
+    const study::descriptor drawn(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (::stat(temporary_.c_str(), &st) != 0 || st.st_size == 0) {
-        throw std::runtime_error("nothing was drawn into " + target_);
+    if (!drawn.is_open() || ::fstat(drawn.get(), &st) != 0 || st.st_size == 0) {
+        throw cannot_write("nothing was drawn into " + target_);
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        throw std::runtime_error("cannot write " + target_ + ": " + std::strerror(errno));
+    const std::string folder = folder_of(target_);
+    const study::descriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_fd.is_open()) {
+        throw cannot_write("cannot write " + target_ + ": " + std::strerror(errno));
+    }
+    // On disk before it takes the target's name, and the name on disk after:
+    // a crash leaves the old figure or the new one, never an empty file.
+    try {
+        const study::pending_names names;
+        study::flush_file(drawn.get(), target_);
+        study::atomic_replace(folder_fd.get(), name_of(temporary_), name_of(target_),
+                              names.aside(name_of(target_)));
+    } catch (const study::study_failure& failure) {
+        fail_to_write(target_, failure);
     }
     committed_ = true;
     g_pending[slot_][0] = '\0';

@@ -1,7 +1,7 @@
 #pragma once
 // The figure's file appears only whole: it is drawn under a temporary name
-// beside the target (so that the final rename stays on one file system) and
-// renamed at the end; a run that fails leaves neither.
+// beside the target (so that the final rename stays on one file system),
+// flushed, and renamed at the end; a run that fails leaves neither.
 
 #include <string>
 
@@ -9,8 +9,8 @@ namespace calver::plot {
 
 class output_file {
   public:
-    // Creates the empty temporary file beside `target`; throws
-    // std::runtime_error naming the target when the folder takes no file.
+    // Creates the empty temporary file beside `target`; throws a plot_failure
+    // (system) naming the target when the folder takes no file.
     explicit output_file(std::string target);
     // Removes the temporary file unless commit() has renamed it.
     ~output_file();
@@ -20,8 +20,9 @@ class output_file {
     const std::string& target() const { return target_; }
     const std::string& temporary() const { return temporary_; }
 
-    // Renames the temporary file to the target, replacing a file there.
-    // Throws std::runtime_error when it is empty or cannot be renamed.
+    // Flushes the temporary file and renames it over the target (the one
+    // durable write of the study's folder library), replacing a file there.
+    // Throws a plot_failure (system) when it is empty or cannot be put there.
     void commit();
 
     // Removes the temporary files of the outputs under way (two at most: a

@@ -29,13 +29,13 @@ int page_length(const std::string& text, figure_format format, const std::string
     const std::string wanted = png ? "pixels (such as 1200 or 1200px): a PNG is sized in pixels"
                                    : "a length such as 17cm, 6.5in, 170mm or 482pt";
     if (end == text.c_str() || factor == 0.0 || !std::isfinite(number)) {
-        throw input_error(option + " wants " + wanted + ", not \"" + text + "\"");
+        throw refused(option + " wants " + wanted + ", not \"" + text + "\"");
     }
     const double length = std::round(number * factor);
     if (length < least || length > kMost) {
-        throw input_error(option + " " + text + " is " + std::to_string(static_cast<long>(length)) +
-                          (png ? " pixels" : " points") + "; it must be from " +
-                          std::to_string(least) + " to " + std::to_string(kMost));
+        throw refused(option + " " + text + " is " + std::to_string(static_cast<long>(length)) +
+                      (png ? " pixels" : " points") + "; it must be from " + std::to_string(least) +
+                      " to " + std::to_string(kMost));
     }
     return static_cast<int>(length);
 }

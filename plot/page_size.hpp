@@ -10,7 +10,7 @@
 
 namespace calver::plot {
 
-// The length in pixels (PNG) or whole points (SVG, PDF). Throws input_error
+// The length in pixels (PNG) or whole points (SVG, PDF). Throws a plot_failure
 // with a sentence naming `option` for a text that is not a length in a unit
 // of the format, or one outside `least` to 20000 pixels or points.
 int page_length(const std::string& text, figure_format format, const std::string& option,

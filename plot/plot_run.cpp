@@ -18,6 +18,7 @@
 #include "plot/figure_values.hpp"
 #include "plot/output_file.hpp"
 #include "plot/page_size.hpp"
+#include "plot/plot_failure.hpp"
 #include "plot/quantile_text.hpp"
 #include "plot/skill_csv.hpp"
 #include "plot/study_aggregate.hpp"
@@ -26,24 +27,16 @@
 #include "plot/study_map.hpp"
 #include "plot/study_places.hpp"
 #include "plot/summary_file.hpp"
-#include "study/folder_layout.hpp"
+#include "study/folder/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Why the run stops without a figure: the text after "calver_plot: ". Each
-// step says what it refuses as one of these, so that run() alone writes to
-// standard error and decides the outcome.
-class refusal : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // A refusal of the command line, which points at the help.
-refusal usage(const std::string& message) {
-    return refusal(message + " (see --help)");
+plot_failure usage(const std::string& message) {
+    return refused(message + " (see --help)");
 }
 
 // The four figures the program draws; the options decide which.
@@ -123,8 +116,9 @@ figure_page page_for(const plot_options& options, figure_kind kind) {
         throw usage("the figure's name must end in .png, .svg or .pdf: " + options.output);
     }
     if (!device_available(page.format)) {
-        throw refusal(std::string("PLplot has no ") + device_name(page.format) +
-                      " device here (Debian: plplot-driver-cairo for PNG and PDF)");
+        throw plot_failure(plot_failure_cause::system,
+                           std::string("PLplot has no ") + device_name(page.format) +
+                               " device here (Debian: plplot-driver-cairo for PNG and PDF)");
     }
     const bool png = page.format == figure_format::png;
     const bool pdf = page.format == figure_format::pdf;
@@ -134,7 +128,7 @@ figure_page page_for(const plot_options& options, figure_kind kind) {
             width = page_length(options.width, page.format, "--width", png ? 300 : 144);
         if (!options.height.empty())
             height = page_length(options.height, page.format, "--height", png ? 200 : 100);
-    } catch (const input_error& e) {
+    } catch (const plot_failure& e) {
         throw usage(e.what());
     }
     page.width = width != 0 ? width : pdf ? kA4WidthPoints : 1200;
@@ -323,14 +317,10 @@ map_content read_map(const plot_options& options) {
 
 // Reads what the figure shows; its notes go to standard error as they come.
 figure_input read_input(const plot_options& options, figure_kind kind) {
-    try {
-        if (kind == figure_kind::map) return read_map(options);
-        if (kind == figure_kind::through_time) return read_through_time(options);
-        if (kind == figure_kind::study) return read_study_figure(options);
-        return read_summary_figure(options);
-    } catch (const input_error& e) {
-        throw refusal(e.what());
-    }
+    if (kind == figure_kind::map) return read_map(options);
+    if (kind == figure_kind::through_time) return read_through_time(options);
+    if (kind == figure_kind::study) return read_study_figure(options);
+    return read_summary_figure(options);
 }
 
 // --- The figure ---
@@ -357,7 +347,7 @@ std::unique_ptr<output_file> write_values(const std::string& path, const figure_
     std::ofstream out(file->temporary(), std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out) throw cannot_write("cannot write " + path);
     return file;
 }
 
@@ -379,13 +369,16 @@ std::string draw(const plot_options& options, figure_page page, const figure_inp
         if (values) values->commit();
         try {
             file.commit();
-        } catch (const std::runtime_error&) {
+        } catch (const plot_failure&) {
             if (values) fs::remove(options.values_path);
             throw;
         }
         return report.str();
+    } catch (const plot_failure&) {
+        throw;
     } catch (const std::runtime_error& e) {
-        throw refusal(e.what());
+        // The drawing library's own failures: the figure could not be made.
+        throw cannot_write(e.what());
     }
 }
 
@@ -399,7 +392,7 @@ run_outcome run(const plot_options& options) {
         const figure_input input = read_input(options, kind);
         const std::string report = draw(options, page, input);
         if (options.verbose) std::cout << report << std::flush;
-    } catch (const refusal& e) {
+    } catch (const plot_failure& e) {
         std::cerr << app::program_message(kProgram, e.what());
         return run_outcome::refused;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/statistics.hpp"
+#include "plot/plot_failure.hpp"
 
 namespace calver::plot {
 
@@ -48,13 +49,6 @@ struct model_series {
     std::array<statistic_series, app::kStatistics> statistics;
 };
 
-// A bad input: `what` names the file and, where there is one, the line, as
-// "FILE:LINE: what is wrong".
-class input_error : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // "FILE:LINE: text", or "FILE: text" for a line of 0.
 inline std::string located(const std::string& file, long line, const std::string& text) {
     // Built in steps: g++ 12 takes a literal + std::string&& for an
@@ -67,12 +61,12 @@ inline std::string located(const std::string& file, long line, const std::string
     return where + ": " + text;
 }
 
-// The statistic that a file's field `text` names; throws input_error at
+// The statistic that a file's field `text` names; throws a plot_failure at
 // `file`:`line` for another name.
 inline int statistic_in_field(const std::string& text, const std::string& file, long line) {
     const int statistic = statistic_named(text);
     if (statistic < 0) {
-        throw input_error(
+        throw bad_input(
             located(file, line,
                     "statistic is not one of " + statistic_names_listed() + ": \"" + text + "\""));
     }

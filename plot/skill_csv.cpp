@@ -10,7 +10,7 @@
 #include "plot/csv_reader.hpp"
 #include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
-#include "study/folder_layout.hpp"
+#include "study/folder/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
@@ -61,9 +61,9 @@ std::array<std::size_t, kColumns> columns_of(const csv_table& csv, const std::st
                               c != study::kSkillRecords && c != study::kSkillMedianAbove &&
                               c != study::kSkillP05Above;
         if (at[c] == kAbsent && !optional) {
-            throw input_error(located(name, 1,
-                                      std::string("the header has no column \"") + wanted +
-                                          "\" (needed: " + needed + ")"));
+            throw bad_input(located(name, 1,
+                                    std::string("the header has no column \"") + wanted +
+                                        "\" (needed: " + needed + ")"));
         }
     }
     return at;
@@ -116,7 +116,7 @@ class row_reader {
         return value;
     }
     [[noreturn]] void fail(const char* what, column c) const {
-        throw input_error(located(
+        throw bad_input(located(
             name_, record_.line,
             std::string(at_[c] == kAbsent ? kNames[c] : header_name(c)) + what + text(c) + "\""));
     }
@@ -138,11 +138,11 @@ void check_records(year_counts& y, int year, int records, long line, const std::
         y.line = line;
         y.records = records;
     } else if (y.records != records) {
-        throw input_error(located(name, line,
-                                  "the year " + std::to_string(year) + " has " +
-                                      std::to_string(records) + " records here, " +
-                                      std::to_string(y.records) + " on line " +
-                                      std::to_string(y.line)));
+        throw bad_input(located(name, line,
+                                "the year " + std::to_string(year) + " has " +
+                                    std::to_string(records) + " records here, " +
+                                    std::to_string(y.records) + " on line " +
+                                    std::to_string(y.line)));
     }
 }
 
@@ -152,9 +152,9 @@ skill_table table_of(const std::map<int, year_counts>& years, const std::string&
     for (const auto& [year, y] : years) {
         for (std::size_t s = 0; s < app::kStatistics; ++s) {
             if (!y.seen[s]) {
-                throw input_error(located(name, y.line,
-                                          "the year " + std::to_string(year) + " has no " +
-                                              std::string(app::kStatisticNames[s]) + " row"));
+                throw bad_input(located(name, y.line,
+                                        "the year " + std::to_string(year) + " has no " +
+                                            std::string(app::kStatisticNames[s]) + " row"));
             }
         }
         table.years.push_back(year);
@@ -212,13 +212,13 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
         const int median_above = row.whole(study::kSkillMedianAbove);
         const int p05_above = row.whole(study::kSkillP05Above);
         if (median_above > records || p05_above > records) {
-            throw input_error(located(name, line,
-                                      older ? "more records above 0 than records"
-                                            : "more records above the threshold than records"));
+            throw bad_input(located(name, line,
+                                    older ? "more records above 0 than records"
+                                          : "more records above the threshold than records"));
         }
         if (!older) {
             if (row.text(study::kSkillRegion).empty())
-                throw input_error(located(name, line, "no region"));
+                throw bad_input(located(name, line, "no region"));
             row.number(study::kSkillThreshold, false);
         }
         const double share_median = row.share(study::kSkillAreaShareMedianAbove);
@@ -231,16 +231,16 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
             weighting = row.text(study::kSkillWeighting);
             threshold_line = line;
         } else if (!older && row.text(study::kSkillThreshold) != threshold) {
-            throw input_error(located(name, line,
-                                      "the threshold is " + row.text(study::kSkillThreshold) +
-                                          " here, " + threshold + " on line " +
-                                          std::to_string(threshold_line)));
+            throw bad_input(located(name, line,
+                                    "the threshold is " + row.text(study::kSkillThreshold) +
+                                        " here, " + threshold + " on line " +
+                                        std::to_string(threshold_line)));
         }
         year_counts& y = years[year];
         check_records(y, year, records, line, name);
         const auto s = static_cast<std::size_t>(statistic);
         if (y.seen[s]) {
-            throw input_error(
+            throw bad_input(
                 located(name, line,
                         std::to_string(year) + " " + app::kStatisticNames[s].data() + " again"));
         }
@@ -252,7 +252,7 @@ skill_table read_skill_csv(std::istream& in, const std::string& name) {
         y.mean_median[s] = mean_median;
     }
     if (years.empty()) {
-        throw input_error(located(
+        throw bad_input(located(
             name, 2,
             older ? "no row after the header" : "no row of the region \"all\" after the header"));
     }

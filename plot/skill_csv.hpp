@@ -44,7 +44,7 @@ struct skill_table {
     std::vector<double> record_shares(const std::vector<int>& above) const;
 };
 
-// Reads the CSV at `path`. Throws input_error naming the file and the line
+// Reads the CSV at `path`. Throws a plot_failure naming the file and the line
 // for a file that cannot be read, a header of neither layout, a row with a
 // field count other than the header's, a field that is not a whole number, a
 // statistic name or a number (or empty, for the area columns), a share

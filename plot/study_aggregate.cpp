@@ -9,7 +9,7 @@
 
 #include "app/percentiles.hpp"
 #include "numeric/sorting.hpp"
-#include "study/folder_layout.hpp"
+#include "study/folder/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {

@@ -10,7 +10,7 @@
 #include "plot/csv_reader.hpp"
 #include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
-#include "study/folder_layout.hpp"
+#include "study/folder/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
@@ -47,7 +47,7 @@ class row_reader {
     int whole(column c) const {
         int number = 0;
         if (!read_whole_number(field(c), number)) {
-            throw input_error(located(
+            throw bad_input(located(
                 name_, record_.line,
                 std::string(kColumnNames[c]) + " is not a whole number: " + quoted(field(c))));
         }
@@ -59,7 +59,7 @@ class row_reader {
         if (field(c).empty()) return std::numeric_limits<float>::quiet_NaN();
         const value_field v = read_value(field(c));
         if (v.status == value_status::not_a_value) {
-            throw input_error(
+            throw bad_input(
                 located(name_, record_.line,
                         std::string(kColumnNames[c]) + " is not a number: " + quoted(field(c))));
         }
@@ -88,7 +88,7 @@ study_row read_row(const row_reader& reader, long line, const std::string& name,
     row.record = reader.whole(study::kSummaryRecord);
     row.model = reader.whole(study::kSummaryModel);
     if (row.model < 1) {
-        throw input_error(
+        throw bad_input(
             located(name, line,
                     "model positions count from 1: " + quoted(reader.field(study::kSummaryModel))));
     }
@@ -130,7 +130,7 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
         auto [earlier, fresh] =
             seen.emplace(std::make_tuple(row.record, row.model, row.statistic), line);
         if (!fresh) {
-            throw input_error(located(
+            throw bad_input(located(
                 name, line,
                 "record " + std::to_string(row.record) + ", model " + std::to_string(row.model) +
                     ", " + reader.field(study::kSummaryStatistic) + " again (first on line " +
@@ -139,7 +139,7 @@ study_table read_study_csv(std::istream& in, const std::string& name) {
         table.rows.push_back(row);
     }
     if (table.rows.empty()) {
-        throw input_error(located(name, 2, "no row after the header"));
+        throw bad_input(located(name, 2, "no row after the header"));
     }
     return table;
 }

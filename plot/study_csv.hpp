@@ -27,7 +27,7 @@ struct study_table {
     bool has_coordinates = false;  // the header names lon and lat
 };
 
-// Reads the CSV at `path`. Throws input_error naming the file and the line
+// Reads the CSV at `path`. Throws a plot_failure naming the file and the line
 // for a file that cannot be read, a header without one of the seven columns, a
 // row with a field count other than the header's, a field that is not a whole
 // number, a statistic name or a value (an empty value is taken as missing),

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "plot/study_places.hpp"
-#include "study/folder_layout.hpp"
+#include "study/folder/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
@@ -34,9 +34,9 @@ const study_row* row_in_use(std::vector<const study_row*> rows, int year) {
 study_map select_map(const study_table& table, const map_request& request,
                      const std::string& name) {
     if (!table.has_coordinates) {
-        throw input_error(located(name, 1,
-                                  "the study has no coordinates (no lon,lat columns); give them "
-                                  "with calver_study --collect DIR --coords FILE"));
+        throw bad_input(located(name, 1,
+                                "the study has no coordinates (no lon,lat columns); give them "
+                                "with calver_study --collect DIR --coords FILE"));
     }
     // Per record, its rows of the statistic.
     std::map<int, std::vector<const study_row*>> records;
@@ -73,16 +73,16 @@ study_map select_map(const study_table& table, const map_request& request,
         ++map.with_value;
     }
     if (map.with_value == 0 && request.model == map_model::position) {
-        throw input_error(
+        throw bad_input(
             located(name, 0, "no record has a model " + std::to_string(request.position)));
     }
     if (map.with_value == 0 && request.model == map_model::year) {
-        throw input_error(located(
+        throw bad_input(located(
             name, 0,
             "the year " + std::to_string(request.year) + " is before every model" +
                 (earliest ? " (the earliest begins in " + std::to_string(*earliest) + ")" : "")));
     }
-    if (map.with_value == 0) throw input_error(located(name, 0, "no record to draw"));
+    if (map.with_value == 0) throw bad_input(located(name, 0, "no record to draw"));
     return map;
 }
 
@@ -130,9 +130,9 @@ study_map subtract_maps(const study_map& a, const study_map& b, const std::strin
         if (other != in_b.end()) {
             const map_point& q = *other->second;
             if (std::fabs(p.lon - q.lon) > 1e-9 || std::fabs(p.lat - q.lat) > 1e-9) {
-                throw input_error("record " + std::to_string(p.record) + " lies at " +
-                                  place_text(p) + " in " + name_a + " but at " + place_text(q) +
-                                  " in " + name_b + ": the two studies' places differ");
+                throw bad_input("record " + std::to_string(p.record) + " lies at " + place_text(p) +
+                                " in " + name_a + " but at " + place_text(q) + " in " + name_b +
+                                ": the two studies' places differ");
             }
             d.value_b = q.value;
             if (std::isfinite(p.value) && std::isfinite(q.value)) {

@@ -42,7 +42,7 @@ struct study_map {
     int with_value = 0;             // the points with a value
 };
 
-// The points of the map. Throws input_error, naming `name`, for a study
+// The points of the map. Throws a plot_failure, naming `name`, for a study
 // without places, a position no record has, and a year before every model.
 study_map select_map(const study_table& table, const map_request& request, const std::string& name);
 
@@ -55,7 +55,7 @@ void add_places_without_value(study_map& map, const std::vector<study_place>& pl
 // The map of `a` minus `b` over the records of either: the difference where
 // both have a value, computed on whole thousandths (the files' resolution),
 // so that it is exact as printed with three decimals; elsewhere none. Throws
-// input_error naming the first record whose place differs between the two.
+// a plot_failure naming the first record whose place differs between the two.
 study_map subtract_maps(const study_map& a, const study_map& b, const std::string& name_a,
                         const std::string& name_b);
 

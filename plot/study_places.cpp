@@ -27,11 +27,11 @@ std::vector<study_place> read_study_places(const std::string& path) {
     while (csv.next_row(row)) {
         study_place place;
         if (!read_whole_number(csv.field(row, 0), place.record)) {
-            throw input_error(located(
-                path, row.line, "record is not a whole number: \"" + csv.field(row, 0) + "\""));
+            throw bad_input(located(path, row.line,
+                                    "record is not a whole number: \"" + csv.field(row, 0) + "\""));
         }
         if (!seen.insert(place.record).second) {
-            throw input_error(
+            throw bad_input(
                 located(path, row.line, "record " + std::to_string(place.record) + " again"));
         }
         const place_degrees at = read_place(csv.field(row, 1), csv.field(row, 2), path, row.line);

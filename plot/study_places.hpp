@@ -17,7 +17,7 @@ struct study_place {
 };
 
 // Reads the file at `path`; no file there gives no places. Throws
-// input_error naming the file and the line for a file without the three
+// a plot_failure naming the file and the line for a file without the three
 // columns, a record that is not a whole number or given twice, and a place
 // that is not a number within -180..360 and -90..90.
 std::vector<study_place> read_study_places(const std::string& path);

@@ -5,7 +5,7 @@
 
 #include "plot/input_file.hpp"
 #include "plot/value_field.hpp"
-#include "study/folder_layout.hpp"
+#include "study/folder/folder_layout.hpp"
 
 namespace calver::plot {
 namespace {
@@ -38,7 +38,7 @@ float read_summary_value(const study::summary_fields& fields, long number, int s
                               std::to_string(at + 1) + "-" +
                               std::to_string(at + app::kSummaryValueWidth) + ")";
     if (value.status == value_status::not_a_value) {
-        throw input_error(
+        throw bad_input(
             located(name, number, where + " is not a number: \"" + std::string(field) + "\""));
     }
     if (value.status == value_status::too_wide) {
@@ -57,15 +57,14 @@ summary_file read_summary_file(const std::string& path) {
 summary_file read_summary(std::istream& in, const std::string& name) {
     std::string line;
     if (!next_line(in, line))
-        throw input_error(
+        throw bad_input(
             located(name, 1, "the file is empty; a summary file starts with its header"));
     if (line != app::kSummaryHeader) {
-        throw input_error(
-            located(name, 1,
-                    "not the header of a summary file (\"" +
-                        std::string(app::kSummaryHeader.substr(
-                            0, app::kSummaryYearWidth + 2 * app::kSummaryValueWidth)) +
-                        " ...\")"));
+        throw bad_input(located(name, 1,
+                                "not the header of a summary file (\"" +
+                                    std::string(app::kSummaryHeader.substr(
+                                        0, app::kSummaryYearWidth + 2 * app::kSummaryValueWidth)) +
+                                    " ...\")"));
     }
 
     summary_file result;
@@ -79,19 +78,19 @@ summary_file read_summary(std::istream& in, const std::string& name) {
             continue;
         }
         if (empty_from != 0) {
-            throw input_error(located(name, empty_from, "an empty line between model lines"));
+            throw bad_input(located(name, empty_from, "an empty line between model lines"));
         }
         if (line.size() != app::kSummaryLineWidth) {
-            throw input_error(located(name, number,
-                                      "a model line has " + std::to_string(app::kSummaryLineWidth) +
-                                          " characters, this one has " +
-                                          std::to_string(line.size())));
+            throw bad_input(located(name, number,
+                                    "a model line has " + std::to_string(app::kSummaryLineWidth) +
+                                        " characters, this one has " +
+                                        std::to_string(line.size())));
         }
         // Strictly: every field must be what the summary prints.
         const study::summary_fields fields = study::split_summary_line(line);
         int year = 0;
         if (!read_whole_number(fields.year, year)) {
-            throw input_error(
+            throw bad_input(
                 located(name, number,
                         "the first year (columns 1-" + std::to_string(app::kSummaryYearWidth) +
                             ") is not a whole number: \"" + std::string(fields.year) + "\""));
@@ -104,9 +103,9 @@ summary_file read_summary(std::istream& in, const std::string& name) {
             }
         }
     }
-    if (in.bad()) throw input_error(located(name, number + 1, "cannot read it"));
+    if (in.bad()) throw bad_input(located(name, number + 1, "cannot read it"));
     if (models.first_years.empty()) {
-        throw input_error(located(name, 2, "no model line after the header"));
+        throw bad_input(located(name, 2, "no model line after the header"));
     }
     return result;
 }

@@ -18,7 +18,7 @@ struct summary_file {
     std::vector<std::string> notes;
 };
 
-// Reads the file at `path`; throws input_error naming the file and the line for
+// Reads the file at `path`; throws a plot_failure naming the file and the line for
 // a file that cannot be read, a line of another width or content, a field that
 // is not a number, and a summary without a model line. Lines may end in CR LF;
 // empty lines at the end are ignored.

@@ -39,7 +39,7 @@ double read_degrees(const std::string& text, const char* what, double low, doubl
         message += ": \"";
         message += text;
         message += '"';
-        throw input_error(located(file, line, message));
+        throw bad_input(located(file, line, message));
     }
     return value;
 }

@@ -39,7 +39,7 @@ struct place_degrees {
 
 // Reads a place from its lon and lat fields, each a number as strtod takes
 // the whole field, lon within -180..360 and lat within -90..90. Throws
-// input_error naming `file` and `line` for the first field that is not.
+// a plot_failure naming `file` and `line` for the first field that is not.
 place_degrees read_place(const std::string& lon, const std::string& lat, const std::string& file,
                          long line);
 

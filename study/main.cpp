@@ -17,9 +17,9 @@
 #include "app/command_line.hpp"
 #include "app/exit_status.hpp"
 #include "study/failure.hpp"
-#include "study/folder_layout.hpp"
-#include "study/plotter.hpp"
-#include "study/study_run.hpp"
+#include "study/folder/folder_layout.hpp"
+#include "study/run/plotter.hpp"
+#include "study/run/study_run.hpp"
 
 namespace {
 
@@ -217,14 +217,15 @@ void complete_options(calver::study::study_options& options, const typed_words& 
     options.stop_signal = &g_signal;
 }
 
-// The study or the collect asked for, and its closing line; a failure of
+// The study, the index or the collect asked for, and its closing line; a failure of
 // either is told here, once, with its status.
 int run(calver::study::study_options& options, const typed_words& typed) {
     try {
         complete_options(options, typed);
-        const calver::study::study_report report = typed.collect.empty()
-                                                       ? calver::study::run_study(options)
-                                                       : calver::study::collect_study(options);
+        const calver::study::study_report report =
+            !typed.collect.empty() ? calver::study::collect_study(options)
+            : options.index_only   ? calver::study::index_study(options)
+                                   : calver::study::run_study(options);
         std::cerr << program_message(kProgram, report.line);
         return report.status;
     } catch (const calver::study::study_failure& failure) {

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "app/exit_status.hpp"
-#include "study/descriptor.hpp"
-#include "study/input_check.hpp"
-#include "study/manifest.hpp"
+#include "study/folder/descriptor.hpp"
+#include "study/folder/input_check.hpp"
+#include "study/folder/manifest.hpp"
 #include "study/run/folder_check.hpp"
 #include "study/run/inputs.hpp"
 #include "study/run/messages.hpp"
 #include "study/run/results.hpp"
 #include "study/run/stop.hpp"
-#include "study/study_run.hpp"
+#include "study/run/study_run.hpp"
 
 namespace calver::study {
 namespace {
@@ -89,7 +89,7 @@ void check_recorded_inputs(study_dir& dir, const study_manifest& made_from) {
     if (!check.difference.empty()) throw inputs_changed(check.difference + not_rewritten);
     if (check.record_again) {
         now.records = made_from.records;
-        write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), now, true);
+        write_manifest(dir.descriptor(), dir.names(), now, true);
         retime_kept_index(dir, made_from, now);
     }
 }

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "study/index_file.hpp"
-#include "study/input_check.hpp"
-#include "study/manifest.hpp"
+#include "study/folder/index_file.hpp"
+#include "study/folder/input_check.hpp"
+#include "study/folder/manifest.hpp"
 #include "study/run/messages.hpp"
 #include "study/run/stop.hpp"
 
@@ -88,7 +88,7 @@ bool take_kept_index(const study_options& options, study_dir& dir,
     study_manifest made_from = *comparison.made_from;
     const bool indexed = load_kept_index(options.folder, identities_of(inputs, made_from), inputs);
     made_from.run_files = inputs.manifest.run_files;
-    write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), made_from, true);
+    write_manifest(dir.descriptor(), dir.names(), made_from, true);
     if (indexed) keep_index(dir, inputs);
     return indexed;
 }
@@ -110,13 +110,13 @@ folder_plan check_against_folder(const study_options& options, study_inputs& inp
     std::error_code error;
     if (!fs::is_directory(options.folder, error)) return plan;
     plan.dir = std::make_unique<study_dir>(options.folder);
-    // A --force run may redo the study: alone until it knows.
+    // A --force run may redo the study: exclusive until it knows.
     lock_folder(options, *plan.dir,
-                options.force ? folder_lock::mode::alone : folder_lock::mode::shared);
+                options.force ? folder_lock::mode::exclusive : folder_lock::mode::shared);
     const folder_comparison comparison = compare_with_folder(options, *plan.dir, inputs);
     plan.state = comparison.state;
     // Only a study redone from new inputs clears the folder: the rest share it.
-    if (options.force && plan.state != folder_state::redo_from_new_inputs) plan.dir->share_lock();
+    if (options.force && plan.state != folder_state::redo_from_new_inputs) plan.dir->downgrade_lock();
     plan.indexed = take_kept_index(options, *plan.dir, comparison, inputs);
     if (plan.indexed) {
         const std::set<std::int32_t> held = held_records(inputs.indexes);
@@ -130,7 +130,7 @@ void write_first_manifest(const std::string& folder, study_dir& dir,
     // Whether this run put it there or another run did first (or, where the
     // file system offers no way to put a file only where there is none,
     // replaced it just after), the record there must be of these inputs.
-    write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), manifest, false);
+    write_manifest(dir.descriptor(), dir.names(), manifest, false);
     std::string why;
     const auto made_from = read_manifest(dir.descriptor(), why);
     if (!made_from) throw unreadable_record(folder, why);

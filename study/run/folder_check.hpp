@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "study/failure.hpp"
+#include "study/folder/study_dir.hpp"
 #include "study/run/inputs.hpp"
-#include "study/study_dir.hpp"
-#include "study/study_run.hpp"
+#include "study/run/study_run.hpp"
 
 namespace calver::study {
 
@@ -21,7 +21,7 @@ enum class folder_state { new_study, same_inputs, redo_from_new_inputs };
 
 struct folder_plan {
     folder_state state = folder_state::new_study;
-    // The folder, locked, when it was there (shared with other runs, or alone
+    // The folder, locked, when it was there (shared with other runs, or exclusive
     // for a redo from new inputs).
     std::unique_ptr<study_dir> dir;
     // The folder's index of these run files serves: `inputs.indexes` holds it

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/run_state.hpp"
-#include "study/coordinates.hpp"
-#include "study/descriptor.hpp"
-#include "study/manifest.hpp"
-#include "study/record_index.hpp"
-#include "study/study_run.hpp"
+#include "study/folder/descriptor.hpp"
+#include "study/folder/manifest.hpp"
+#include "study/outputs/coordinates.hpp"
+#include "study/read/record_index.hpp"
+#include "study/run/study_run.hpp"
 
 namespace calver::study {
 

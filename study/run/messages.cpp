@@ -7,7 +7,7 @@
 
 #include "app/exit_status.hpp"
 #include "app/hints.hpp"
-#include "study/study_run.hpp"
+#include "study/run/study_run.hpp"
 
 namespace calver::study {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/hints.hpp"
-#include "study/indexed_record_parts.hpp"
-#include "study/manifest.hpp"
-#include "study/ready_records.hpp"
+#include "study/folder/manifest.hpp"
+#include "study/read/indexed_record_parts.hpp"
+#include "study/read/ready_records.hpp"
 #include "study/run/messages.hpp"
 #include "study/run/stop.hpp"
 #include "study/run/summarise_record.hpp"
@@ -168,13 +168,13 @@ std::vector<scan_end> read_run_files(pass_context& context, handed_out_records& 
         settings.sizes.push_back(context.inputs.identities[i].size);
     }
     settings.wanted = [&context](std::int32_t record) {
-        return !context.options.index_only && wanted(context, record);
+        return context.mode == pass_mode::summarise && wanted(context, record);
     };
     settings.stopped = [&context] { return context.watch.halted(); };
     settings.bytes_read = &context.counts.bytes_done;
     context.counts.records_total = -1;  // known once the pass has ended
     ready_records stream(std::move(settings));
-    progress_line line(context.counts, options.progress && !options.index_only);
+    progress_line line(context.counts, options.progress && context.mode == pass_mode::summarise);
     {
         progress_updates updates(line, true);
         std::vector<std::thread> workers;
@@ -259,7 +259,7 @@ void keep_records_and_hashes(study_dir& dir, const study_manifest& now) {
     if (kept && !kept->records.empty() && same_hashes(*kept, now)) return;
     manifest.records = now.records;
     manifest.run_files = now.run_files;
-    write_manifest(dir.descriptor(), dir.temporary_name(kManifestName), manifest, true);
+    write_manifest(dir.descriptor(), dir.names(), manifest, true);
 }
 
 // What a whole pass learned, kept in the folder: the records, the hashes and
@@ -272,7 +272,7 @@ void keep_what_the_pass_learned(pass_context& context) {
         keep_records_and_hashes(*context.writer.dir(), context.inputs.manifest);
         keep_index(*context.writer.dir(), context.inputs);
     } catch (const study_failure& failure) {
-        if (context.options.index_only || !failure.of_environment()) throw;
+        if (context.mode == pass_mode::index || !failure.of_environment()) throw;
         context.writer.note(failure);
     }
 }
@@ -297,7 +297,7 @@ pass_outcome pass_over_run_files(pass_context& context) {
     take_content_hashes(context.inputs);
     context.inputs.manifest.records.assign(outcome.held.begin(), outcome.held.end());
     keep_what_the_pass_learned(context);
-    if (!context.options.index_only) {
+    if (context.mode == pass_mode::summarise) {
         const std::set<std::int32_t> done = handed_out.take();
         summarise_from_index(context, outcome.held, handed_out, done);
         outcome.handed_out = handed_out.take();
@@ -312,13 +312,13 @@ pass_outcome summarise_records(pass_context& context, bool indexed) {
     if (!indexed) {
         // A signal before the pass: nothing is read (an index-only run still
         // looks whether a file changed first).
-        if (context.watch.halted() && !context.options.index_only) return {};
+        if (context.watch.halted() && context.mode == pass_mode::summarise) return {};
         return pass_over_run_files(context);
     }
     pass_outcome outcome;
     outcome.whole = true;
     outcome.held = held_records(context.inputs.indexes);
-    if (context.options.index_only) return outcome;
+    if (context.mode == pass_mode::index) return outcome;
     handed_out_records handed_out;
     summarise_from_index(context, outcome.held, handed_out, {});
     outcome.handed_out = handed_out.take();

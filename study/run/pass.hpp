@@ -9,15 +9,19 @@
 #include <cstdint>
 #include <set>
 
-#include "study/progress.hpp"
-#include "study/record_summary.hpp"
+#include "study/read/record_summary.hpp"
 #include "study/run/folder_check.hpp"
 #include "study/run/inputs.hpp"
+#include "study/run/progress.hpp"
 #include "study/run/run_watch.hpp"
+#include "study/run/study_run.hpp"
 #include "study/run/study_writer.hpp"
-#include "study/study_run.hpp"
 
 namespace calver::study {
+
+// What a pass is for: the study's records summarised, or (--index) only the
+// run files indexed into the folder.
+enum class pass_mode { summarise, index };
 
 // What a pass needs, for the whole of it.
 struct pass_context {
@@ -27,6 +31,7 @@ struct pass_context {
     run_watch& watch;
     const summary_inputs& record_inputs;  // what every record's summary reads
     progress_counts& counts;
+    pass_mode mode = pass_mode::summarise;
 };
 
 struct pass_outcome {
@@ -38,9 +43,9 @@ struct pass_outcome {
 };
 
 // Reads the run files once (or takes the folder's index when `indexed`) and
-// summarises the wanted records; with options.index_only, only indexes. Throws
+// summarises the wanted records; in pass_mode::index, only indexes. Throws
 // what ends the study: a refusal, bad data, a changed input, a system failure
-// of the index with options.index_only.
+// of the index in pass_mode::index.
 pass_outcome summarise_records(pass_context& context, bool indexed);
 
 }  // namespace calver::study

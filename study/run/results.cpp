@@ -4,9 +4,10 @@
 #include <utility>
 
 #include "study/failure.hpp"
-#include "study/folder_layout.hpp"
-#include "study/plotter.hpp"
+#include "study/folder/folder_layout.hpp"
+#include "study/outputs/kept_settings.hpp"
 #include "study/run/messages.hpp"
+#include "study/run/plotter.hpp"
 
 namespace calver::study {
 
@@ -37,9 +38,9 @@ study_settings settings_for(const study_options& options, const study_dir& dir,
     settings.coordinates = std::move(coordinates);
     settings.keep = !options.coordinates_file.empty() || options.years.has_value() ||
                     options.regions.has_value() || options.threshold.has_value();
-    settings.years = options.years ? options.years : dir.kept_years();
-    settings.regions = options.regions ? options.regions : dir.kept_regions();
-    settings.threshold = options.threshold ? options.threshold : dir.kept_threshold();
+    settings.years = options.years ? options.years : kept_years(dir);
+    settings.regions = options.regions ? options.regions : kept_regions(dir);
+    settings.threshold = options.threshold ? options.threshold : kept_threshold(dir);
     if (settings.regions && !settings.regions->empty() && !settings.coordinates) {
         throw refused("the regions of " +
                       (options.regions_file.empty() ? dir.path() + "/" + kRegionsName

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "study/coordinates.hpp"
-#include "study/study_dir.hpp"
-#include "study/study_files.hpp"
-#include "study/study_run.hpp"
+#include "study/folder/study_dir.hpp"
+#include "study/outputs/coordinates.hpp"
+#include "study/outputs/study_files.hpp"
+#include "study/run/study_run.hpp"
 
 namespace calver::study {
 

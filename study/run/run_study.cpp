@@ -1,7 +1,9 @@
 // A study run, in its stages: the inputs read → checked against the folder →
 // the records summarised (one pass, or reads at the places the folder's index
 // gives) → the folder finished (a study redone from new inputs cleared) → the
-// study files written → the closing line.
+// study files written → the run's events concluded into its status and
+// closing line (run_outcome). The index mode (--index) shares the first three
+// stages and ends after its pass.
 
 #include <cstdint>
 #include <map>
@@ -10,16 +12,17 @@
 #include <vector>
 
 #include "app/exit_status.hpp"
-#include "study/index_file.hpp"
+#include "study/folder/index_file.hpp"
 #include "study/run/folder_check.hpp"
 #include "study/run/inputs.hpp"
 #include "study/run/messages.hpp"
 #include "study/run/pass.hpp"
 #include "study/run/results.hpp"
+#include "study/run/run_outcome.hpp"
 #include "study/run/run_watch.hpp"
 #include "study/run/stop.hpp"
+#include "study/run/study_run.hpp"
 #include "study/run/study_writer.hpp"
-#include "study/study_run.hpp"
 
 namespace calver::study {
 namespace {
@@ -31,73 +34,41 @@ struct known_records {
     bool all = true;  // every record the run files hold
 };
 
-// The records the study holds and their outcome, for the closing line.
-struct record_counts {
-    std::int64_t complete = 0, failed = 0, absent = 0, left = 0;
-};
-
-std::string counts_text(const record_counts& c) {
-    return "records: " + std::to_string(c.complete) + " complete, " + std::to_string(c.failed) +
-           " failed, " + std::to_string(c.absent) + " absent, " + std::to_string(c.left) + " left";
-}
-
-// The end of a run that the environment cut short: its first cause, and what
-// the same command does later.
-study_failure cut_short(const study_writer& writer, const run_watch& watch,
-                        const std::string& what) {
-    const std::string later = watch.no_room()
-                                  ? "no new record was started; the same command goes on once "
-                                    "there is room"
-                                  : "the same command goes on where it stopped";
-    const study_failure& trouble = *writer.trouble();
-    return {trouble.cause(), std::string(trouble.what()) + "; stopped " + what + ": " + later,
-            app::kExitBadInput, trouble.error_number()};
-}
-
-// The index-only run's line.
-study_report index_report(const study_options& options, const study_inputs& inputs, bool indexed,
-                          const pass_outcome& pass) {
-    if (!pass.whole) throw stopped(options, "before writing anything");
-    const std::string kept = options.folder + "/" + kIndexName;
-    return {app::kExitSuccess, (indexed ? kept + " was up to date: " : kept + ": ") +
-                                   std::to_string(inputs.manifest.records.size()) + " records in " +
-                                   std::to_string(inputs.distinct.size()) + " run files"};
-}
-
 // The folder as the records left it, made sure of: no run file changed, and
 // a study redone from new inputs has replaced the earlier one even where no
-// record of it completed.
-void finish_folder(const study_options& options, run_watch& watch, study_writer& writer) {
-    if (watch.changed_file() || watch.any_file_changed())
-        throw changed_while_read(*watch.changed_file());
+// record of it completed. False when the run ends here, `outcome.reach`
+// saying how far it came (the events themselves are noted at the end).
+bool finish_folder(const study_options& options, run_watch& watch, study_writer& writer,
+                   run_outcome& outcome) {
+    if (watch.changed_file() || watch.any_file_changed()) return false;
     if (writer.refusal()) throw *writer.refusal();
-    if (writer.opened() && !writer.clear_pending()) return;
+    if (writer.opened() && !writer.clear_pending()) return true;
     // Nothing of this run went into the folder.
-    if (writer.trouble()) {
-        throw cut_short(writer, watch,
-                        writer.clear_pending()
-                            ? "before the new inputs' study replaced the earlier one"
-                            : "before writing anything");
-    }
-    stop_if_asked(options);
+    outcome.reach = writer.trouble() && writer.clear_pending() ? run_reach::earlier_study_kept
+                                                               : run_reach::nothing_written;
+    if (writer.trouble() || stop_signal(options) != 0) return false;
     if (!writer.open()) throw writer.why_not_open();
     try {
         writer.clear_for_new_inputs();
     } catch (const study_failure& failure) {
         if (!failure.of_environment()) throw;
         writer.note(failure);
-        throw cut_short(writer, watch, "before writing anything");
+        outcome.reach = run_reach::nothing_written;
+        return false;
     }
+    outcome.reach = run_reach::records_counted;
+    return true;
 }
 
-known_records records_known(const study_options& options, const study_writer& writer,
-                            const pass_outcome& pass) {
+// The records the study files describe; nothing when the run, stopped during
+// the pass, wrote nothing.
+std::optional<known_records> records_known(const study_writer& writer, const pass_outcome& pass) {
     known_records known{pass.held, true};
     if (pass.whole) return known;
     // Stopped during the pass: it wrote nothing, or the records it finished,
     // which the study files describe beside those the folder already knew.
     if (pass.handed_out.empty() && !writer.opened_by_pass() && !writer.trouble())
-        throw stopped(options, "before writing anything");
+        return std::nullopt;
     std::string why;
     const auto kept = read_manifest(writer.dir()->descriptor(), why);
     if (kept) known.held.insert(kept->records.begin(), kept->records.end());
@@ -158,36 +129,62 @@ record_counts count_outcomes(const study_options& options, const study_writer& w
     return counts;
 }
 
-// The closing line, or what cut the run short.
-study_report report(const study_options& options, const study_writer& writer,
-                    const run_watch& watch, const known_records& known,
-                    const files_outcome& files) {
-    const record_counts counts = count_outcomes(options, writer, known);
-    if (writer.trouble()) {
-        throw cut_short(writer, watch,
-                        "with " + counts_text(counts) +
-                            (known.all ? "" : ", more in the run files not read yet"));
-    }
-    if (watch.stopped()) {
-        throw stopped(options,
-                      "with " + counts_text(counts) +
-                          (known.all ? "" : ", more in the part of the run files not read yet"));
-    }
-    int status = counts.failed == 0 && counts.left == 0 ? app::kExitSuccess : app::kExitIncomplete;
-    const study_dir& dir = *writer.dir();
-    if (options.plots && !dir.completed_records().empty() &&
-        !draw_study_figures(options, dir, files.settings))
-        status = app::kExitBadInput;
-    if (!files.netcdf_failure.empty()) {
-        print_message(files.netcdf_failure);
-        status = app::kExitBadInput;
-    }
-    return {status, counts_text(counts) + "; see " + dir.path() + "/" + kStatusCsv};
+// What the watch and the writer saw of the run: a changed input, the first
+// failure of the environment, a full disk, a signal.
+void note_events(const study_options& options, const run_watch& watch, const study_writer& writer,
+                 run_outcome& outcome) {
+    outcome.changed_input = watch.changed_file();
+    if (writer.trouble()) outcome.environment = *writer.trouble();
+    outcome.disk_full = watch.no_room();
+    outcome.stop_signal = stop_signal(options);
 }
 
-}  // namespace
+// The records counted, and for a run that went to its end the study's
+// figures drawn and what kept study.nc from being written said.
+void count_and_draw(const study_options& options, const study_writer& writer,
+                    const known_records& known, const files_outcome& files, run_outcome& outcome) {
+    outcome.counts = count_outcomes(options, writer, known);
+    outcome.all_records_known = known.all;
+    const study_dir& dir = *writer.dir();
+    outcome.status_file = dir.path() + "/" + kStatusCsv;
+    if (!ran_to_end(outcome)) return;
+    if (options.plots && !dir.completed_records().empty() &&
+        !draw_study_figures(options, dir, files.settings))
+        outcome.figures_failed = true;
+    if (!files.netcdf_failure.empty()) {
+        print_message(files.netcdf_failure);
+        outcome.netcdf_failed = true;
+    }
+}
 
-study_report run_study(const study_options& options) {
+// The stages after the pass: the folder finished, the study files written,
+// the records counted, and the run's events concluded into its status and
+// closing line.
+study_report finish_run(const study_options& options, study_inputs& inputs, bool /*indexed*/,
+                        run_watch& watch, study_writer& writer, const pass_outcome& pass) {
+    // The records are summarised: the indexes (megabytes in a study of many
+    // records) are not needed for the rest, nor in the netCDF writer's
+    // process, which starts as a copy of this one.
+    std::vector<file_index>().swap(inputs.indexes);
+    run_outcome outcome;
+    if (finish_folder(options, watch, writer, outcome)) {
+        if (const std::optional<known_records> known = records_known(writer, pass)) {
+            const files_outcome files = write_files(options, inputs, writer, *known, pass.whole);
+            note_events(options, watch, writer, outcome);
+            count_and_draw(options, writer, *known, files, outcome);
+            return conclude(outcome);
+        }
+        outcome.reach = run_reach::nothing_written;
+    }
+    note_events(options, watch, writer, outcome);
+    return conclude(outcome);
+}
+
+// The stages the study and the index share: the inputs read and checked
+// against the folder, and the pass made for `mode`; `then` takes what they
+// made and gives the run's report.
+template <typename Then>
+study_report after_pass(const study_options& options, pass_mode mode, Then&& then) {
     study_inputs inputs = read_inputs(options);
     folder_plan plan = check_against_folder(options, inputs);
     run_watch watch(options, inputs);
@@ -197,18 +194,30 @@ study_report run_study(const study_options& options) {
     const summary_inputs record_inputs{*inputs.list, inputs.slot, inputs.table_name};
     progress_counts counts;
     counts.bytes_total = inputs.bytes;
-    pass_context context{options, inputs, writer, watch, record_inputs, counts};
+    pass_context context{options, inputs, writer, watch, record_inputs, counts, mode};
     const pass_outcome pass = summarise_records(context, plan.indexed);
-    if (options.index_only) return index_report(options, inputs, plan.indexed, pass);
+    return then(inputs, plan.indexed, watch, writer, pass);
+}
 
-    // The records are summarised: the indexes (megabytes in a study of many
-    // records) are not needed for the rest, nor in the netCDF writer's
-    // process, which starts as a copy of this one.
-    std::vector<file_index>().swap(inputs.indexes);
-    finish_folder(options, watch, writer);
-    const known_records known = records_known(options, writer, pass);
-    const files_outcome files = write_files(options, inputs, writer, known, pass.whole);
-    return report(options, writer, watch, known, files);
+}  // namespace
+
+study_report run_study(const study_options& options) {
+    return after_pass(options, pass_mode::summarise,
+                      [&](auto&&... made) { return finish_run(options, made...); });
+}
+
+study_report index_study(const study_options& options) {
+    return after_pass(options, pass_mode::index,
+                      [&](const study_inputs& inputs, bool indexed, run_watch&, study_writer&,
+                          const pass_outcome& pass) -> study_report {
+                          if (!pass.whole) throw stopped(options, "before writing anything");
+                          const std::string kept = options.folder + "/" + kIndexName;
+                          return {app::kExitSuccess,
+                                  (indexed ? kept + " was up to date: " : kept + ": ") +
+                                      std::to_string(inputs.manifest.records.size()) +
+                                      " records in " + std::to_string(inputs.distinct.size()) +
+                                      " run files"};
+                      });
 }
 
 }  // namespace calver::study

@@ -1,6 +1,6 @@
 #include "study/run/run_watch.hpp"
 
-#include "study/input_check.hpp"
+#include "study/folder/input_check.hpp"
 #include "study/run/stop.hpp"
 
 namespace calver::study {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "study/record_index.hpp"
+#include "study/read/record_index.hpp"
 #include "study/run/inputs.hpp"
-#include "study/study_run.hpp"
+#include "study/run/study_run.hpp"
 
 namespace calver::study {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "study/failure.hpp"
-#include "study/study_run.hpp"
+#include "study/run/study_run.hpp"
 
 namespace calver::study {
 
@@ -15,6 +15,8 @@ inline int stop_signal(const study_options& options) {
 }
 
 // "stopped by SIGINT `what`; the same command goes on where it stopped".
+std::string stopped_text(int signal_number, const std::string& what);
+// That text as the failure of a run stopped by the signal (status 128 + it).
 study_failure stopped(const study_options& options, const std::string& what);
 
 // Throws stopped(options, "before writing anything") once a signal came.

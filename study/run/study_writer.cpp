@@ -1,7 +1,7 @@
 #include "study/run/study_writer.hpp"
 
 #include "app/exit_status.hpp"
-#include "study/manifest.hpp"
+#include "study/folder/manifest.hpp"
 #include "study/run/stop.hpp"
 
 namespace calver::study {
@@ -17,7 +17,7 @@ void study_writer::lock_folder(folder_lock::mode how) {
 
 void study_writer::open_now() {
     const bool redo = state_ == folder_state::redo_from_new_inputs;
-    lock_folder(redo ? folder_lock::mode::alone : folder_lock::mode::shared);
+    lock_folder(redo ? folder_lock::mode::exclusive : folder_lock::mode::shared);
     if (redo) {
         clear_pending_ = true;
     } else {
@@ -64,7 +64,7 @@ void study_writer::clear_for_new_inputs() {
         // The folder's listing failed beneath it: the environment's too.
         throw study_failure(failure_cause::io, e.what(), app::kExitBadInput);
     }
-    write_manifest(dir_->descriptor(), dir_->temporary_name(kManifestName), inputs_.manifest, true);
+    write_manifest(dir_->descriptor(), dir_->names(), inputs_.manifest, true);
     clear_pending_ = false;
     for (const auto& [record, failure] : failures_held_)
         keep_failure(record, failure);

@@ -14,11 +14,11 @@
 #include <optional>
 
 #include "study/failure.hpp"
-#include "study/folder_lock.hpp"
+#include "study/folder/folder_lock.hpp"
+#include "study/folder/study_dir.hpp"
 #include "study/run/folder_check.hpp"
 #include "study/run/inputs.hpp"
 #include "study/run/run_watch.hpp"
-#include "study/study_dir.hpp"
 
 namespace calver::study {
 

@@ -7,10 +7,10 @@
 
 #include "app/exit_status.hpp"
 #include "app/statistics.hpp"
-#include "study/descriptor.hpp"
-#include "study/folder_layout.hpp"
-#include "study/plotter.hpp"
+#include "study/folder/descriptor.hpp"
+#include "study/folder/folder_layout.hpp"
 #include "study/run/messages.hpp"
+#include "study/run/plotter.hpp"
 
 namespace calver::study {
 namespace {

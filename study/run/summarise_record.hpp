@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "study/failure.hpp"
-#include "study/record_summary.hpp"
-#include "study/study_dir.hpp"
-#include "study/study_run.hpp"
+#include "study/folder/study_dir.hpp"
+#include "study/read/record_summary.hpp"
+#include "study/run/study_run.hpp"
 
 namespace calver::study {
 

@@ -91,13 +91,13 @@ TEST(CsvReader, RefusesBrokenQuoting) {
         std::istringstream in(text);
         plot::csv_reader reader(in, "t.csv");
         plot::csv_record record;
-        EXPECT_THROW(
-            {
-                while (reader.next(record)) {
-                }
-            },
-            plot::input_error)
-            << text;
+        try {
+            while (reader.next(record)) {
+            }
+            ADD_FAILURE() << "taken: " << text;
+        } catch (const plot::plot_failure& e) {
+            EXPECT_EQ(e.cause(), plot::plot_failure_cause::data) << text;
+        }
     }
 }
 

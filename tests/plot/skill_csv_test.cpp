@@ -99,7 +99,8 @@ TEST(SkillCsv, RefusesWhatCalverStudyNeverWrites) {
         try {
             read(c.csv);
             ADD_FAILURE() << "taken: " << c.says;
-        } catch (const plot::input_error& e) {
+        } catch (const plot::plot_failure& e) {
+            EXPECT_EQ(e.cause(), plot::plot_failure_cause::data) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }

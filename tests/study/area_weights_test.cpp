@@ -2,7 +2,7 @@
 // places alone (with gaps, in either convention of longitudes, with rounded
 // steps), and cos(latitude) for places that form no grid.
 
-#include "study/area_weights.hpp"
+#include "study/outputs/area_weights.hpp"
 
 #include <gtest/gtest.h>
 

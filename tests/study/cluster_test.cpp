@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "study/folder_lock.hpp"
+#include "study/folder/folder_lock.hpp"
 #include "study_support.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"

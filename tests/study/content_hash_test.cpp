@@ -3,7 +3,7 @@
 // vector unit the hashing picks: the kept hashes of earlier studies must
 // still match their files.
 
-#include "study/content_hash.hpp"
+#include "study/read/content_hash.hpp"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>

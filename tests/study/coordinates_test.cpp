@@ -2,7 +2,7 @@
 // separators and header lines they use, longitudes from 0 to 360 kept so, and every
 // fault refused with the line that holds it.
 
-#include "study/coordinates.hpp"
+#include "study/outputs/coordinates.hpp"
 
 #include <gtest/gtest.h>
 

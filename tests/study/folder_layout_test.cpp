@@ -2,7 +2,7 @@
 // one reading that calver_study's lenient parse and calver_plot's strict one
 // both build on.
 
-#include "study/folder_layout.hpp"
+#include "study/folder/folder_layout.hpp"
 
 #include <gtest/gtest.h>
 

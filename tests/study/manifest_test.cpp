@@ -4,7 +4,7 @@
 // here); names of any bytes go through it exactly, in a text of UTF-8 only;
 // and checksums of the earlier form still tell a changed file.
 
-#include "study/manifest.hpp"
+#include "study/folder/manifest.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "study/descriptor.hpp"
-#include "study/input_check.hpp"
-#include "study/span_checksums.hpp"
+#include "study/folder/descriptor.hpp"
+#include "study/folder/input_check.hpp"
+#include "study/read/span_checksums.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace calver::study {

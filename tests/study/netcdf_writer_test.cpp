@@ -2,7 +2,7 @@
 // it belongs, through block and chunk edges, the last block in part, and a
 // range of years long enough to make the blocks small.
 
-#include "study/study_netcdf.hpp"
+#include "study/outputs/study_netcdf.hpp"
 
 #include <netcdf.h>
 

@@ -4,7 +4,7 @@
 // line below is a row of record 7 with one thing changed; the table says
 // whether the straight reading takes it and, when it does, a value it reads.
 
-#include "study/plain_row.hpp"
+#include "study/read/plain_row.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/run_file_line.hpp"
-#include "study/record_rows.hpp"
+#include "study/read/record_rows.hpp"
 
 namespace calver::study {
 namespace {

@@ -2,7 +2,7 @@
 // shapes of columns a study meets: thousandths in a narrow range, ties, one
 // value everywhere, far outliers, zeros of both signs, tiny magnitudes.
 
-#include "study/rank_select.hpp"
+#include "study/read/rank_select.hpp"
 
 #include <gtest/gtest.h>
 

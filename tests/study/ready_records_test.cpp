@@ -4,7 +4,7 @@
 // stand in different orders), left for such a read; the indexes are those of a
 // pass over each file alone.
 
-#include "study/ready_records.hpp"
+#include "study/read/ready_records.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "study/indexed_record_parts.hpp"
+#include "study/read/indexed_record_parts.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace calver::study {

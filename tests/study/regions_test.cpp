@@ -2,7 +2,7 @@
 // line, boxes across the antimeridian and across 0 in either convention of
 // longitudes, and the kept text read back to the same boxes.
 
-#include "study/regions.hpp"
+#include "study/outputs/regions.hpp"
 
 #include <gtest/gtest.h>
 

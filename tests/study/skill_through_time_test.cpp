@@ -1,6 +1,6 @@
 // The model in use through time and the counts of skill per year.
 
-#include "study/skill_through_time.hpp"
+#include "study/outputs/skill_through_time.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "study/folder_layout.hpp"
+#include "study/folder/folder_layout.hpp"
 
 namespace calver::study {
 namespace {

@@ -14,7 +14,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "study/folder_lock.hpp"
+#include "study/folder/folder_lock.hpp"
 #include "support/expected_text.hpp"
 #include "support/scratch_dir.hpp"
 
