@@ -11,7 +11,8 @@
 #   - the tests of concurrent use under ThreadSanitizer (workflow preset tsan),
 #   - a build under AddressSanitizer and UndefinedBehaviorSanitizer and all tests
 #     (workflow preset sanitize),
-#   - an install into a temporary prefix and a consumer project built against it
+#   - the release build of the example preset, an install of it into a
+#     temporary prefix and a consumer project built against it
 #     (tests/install/run_install_test.sh).
 # Every build has CALVER_WARNINGS and CALVER_WERROR on: a warning fails the run.
 set -euo pipefail
@@ -57,6 +58,16 @@ stage "fault injection and FUSE" bash tests/study/fault_tests.sh build/default
 # several workers) under ThreadSanitizer; the preset builds only what they run.
 stage "ThreadSanitizer build and concurrency tests" cmake --workflow --preset tsan
 stage "sanitizer build and tests" cmake --workflow --preset sanitize
-stage "install and consumer" bash tests/install/run_install_test.sh -DCALVER_WARNINGS=ON -DCALVER_WERROR=ON
+# The install is made from the example preset's release tree (build/example),
+# configured here with the strict warnings: the same build that
+# examples/run_example.sh makes, so that the README's example command after this
+# one (as in CI) finds its programs built instead of compiling the project once
+# more. The example preset leaves the warnings as the cache has them, so they
+# stay on there.
+release_install() {
+  cmake --preset example -DCALVER_WARNINGS=ON -DCALVER_WERROR=ON -DCALVER_INSTALL=ON
+  bash tests/install/run_install_test.sh --build-dir build/example
+}
+stage "release build, install and consumer" release_install
 
 echo "test.sh: all stages passed in $((SECONDS - started)) s"

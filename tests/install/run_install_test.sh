@@ -7,13 +7,32 @@
 # is installed. Extra arguments go to the configuration of the project, e.g.
 #
 #   bash tests/install/run_install_test.sh -DCALVER_WARNINGS=ON -DCALVER_WERROR=ON
+#
+# or, to install from a build tree configured already (with CALVER_INSTALL on)
+# instead of building the project once more in a temporary one, its folder:
+#
+#   bash tests/install/run_install_test.sh --build-dir build/example
+#
+# The tree is brought up to date (cmake --build) before it is installed.
 set -euo pipefail
 
 root="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/../.." && pwd)"
+build=""
+if [[ "${1:-}" == --build-dir ]]; then
+  if (($# != 2)); then
+    echo "usage: $0 [--build-dir BUILD_DIR | CMAKE_ARGUMENTS...]" >&2
+    exit 2
+  fi
+  if [[ ! -f "$2/CMakeCache.txt" ]]; then
+    echo "run_install_test.sh: $2 is not a configured build tree" >&2
+    exit 2
+  fi
+  build="$(cd -- "$2" && pwd)"
+  shift 2
+fi
 work="$(mktemp -d "${TMPDIR:-/tmp}/calver-install-test.XXXXXX")"
 trap 'rm -rf -- "$work"' EXIT
 
-build="$work/build"
 prefix="$work/prefix"
 consumer_build="$work/consumer"
 failures=0
@@ -23,10 +42,21 @@ fail() {
   failures=$((failures + 1))
 }
 
-echo "== install test: project build in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCALVER_BUILD_TESTS=OFF -DCALVER_BUILD_BENCHMARKS=OFF -DCALVER_BUILD_EXAMPLES=OFF \
-  -DCALVER_BUILD_FUZZERS=OFF -DCALVER_INSTALL=ON "$@"
+if [[ -n "$build" ]]; then
+  # Without install rules the package would be missing, and every check below
+  # would fail for that one reason.
+  if ! grep -Eqix 'CALVER_INSTALL:[a-z]+=(on|true|yes|y|1)' "$build/CMakeCache.txt"; then
+    echo "run_install_test.sh: $build is configured without CALVER_INSTALL" >&2
+    exit 2
+  fi
+  echo "== install test: project build in $build (up to date)"
+else
+  build="$work/build"
+  echo "== install test: project build in $build"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCALVER_BUILD_TESTS=OFF -DCALVER_BUILD_BENCHMARKS=OFF -DCALVER_BUILD_EXAMPLES=OFF \
+    -DCALVER_BUILD_FUZZERS=OFF -DCALVER_INSTALL=ON "$@"
+fi
 cmake --build "$build"
 cmake --install "$build" --prefix "$prefix"
 
