@@ -95,8 +95,9 @@ void study_dir::remove_stale_entries(bool exclusive) {
     // An entry of this host under this run's own pid is an earlier
     // process's: this run has made none yet.
     auto stale = [&](const pending_owner& owner) {
-        return exclusive || (owner.host == names_.host() &&
-                         (owner.pid == static_cast<long>(::getpid()) || process_gone(owner.pid)));
+        return exclusive ||
+               (owner.host == names_.host() &&
+                (owner.pid == static_cast<long>(::getpid()) || process_gone(owner.pid)));
     };
     for (const fs::path& folder : {fs::path(path_), fs::path(path_) / kFailedFolder}) {
         std::error_code error;

@@ -116,7 +116,8 @@ folder_plan check_against_folder(const study_options& options, study_inputs& inp
     const folder_comparison comparison = compare_with_folder(options, *plan.dir, inputs);
     plan.state = comparison.state;
     // Only a study redone from new inputs clears the folder: the rest share it.
-    if (options.force && plan.state != folder_state::redo_from_new_inputs) plan.dir->downgrade_lock();
+    if (options.force && plan.state != folder_state::redo_from_new_inputs)
+        plan.dir->downgrade_lock();
     plan.indexed = take_kept_index(options, *plan.dir, comparison, inputs);
     if (plan.indexed) {
         const std::set<std::int32_t> held = held_records(inputs.indexes);
