@@ -1,6 +1,5 @@
 #include "plot/output_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,17 +26,6 @@ char g_pending[kSlots][4096] = {};
     throw cannot_write("cannot write " + target + ": " + std::strerror(failure.error_number()));
 }
 
-std::string folder_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 output_file::output_file(std::string target) : target_(std::move(target)) {
@@ -60,23 +48,14 @@ output_file::~output_file() {
 }
 
 void output_file::commit() {
-    const study::descriptor drawn(::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (!drawn.is_open() || ::fstat(drawn.get(), &st) != 0 || st.st_size == 0) {
+    if (::stat(temporary_.c_str(), &st) != 0 || st.st_size == 0) {
         throw cannot_write("nothing was drawn into " + target_);
-    }
-    const std::string folder = folder_of(target_);
-    const study::descriptor folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder_fd.is_open()) {
-        throw cannot_write("cannot write " + target_ + ": " + std::strerror(errno));
     }
     // On disk before it takes the target's name, and the name on disk after:
     // a crash leaves the old figure or the new one, never an empty file.
     try {
-        const study::pending_names names;
-        study::flush_file(drawn.get(), target_);
-        study::atomic_replace(folder_fd.get(), name_of(temporary_), name_of(target_),
-                              names.aside(name_of(target_)));
+        study::replace_file_by_path(temporary_, target_);
     } catch (const study::study_failure& failure) {
         fail_to_write(target_, failure);
     }

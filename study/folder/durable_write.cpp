@@ -71,14 +71,28 @@ void flush_or_fail(int fd, const std::string& failing) {
     }
 }
 
+// Flushes the folder open as `folder` itself (its entries, after renames).
+void flush_folder(int folder, const std::string& name) {
+    flush_or_fail(folder, "cannot write " + name);
+}
+
+// A path as what leads to its last component (up to and with the last '/',
+// empty for a bare name) and that component.
+struct path_parts {
+    std::string lead;
+    std::string name;
+    std::string folder() const { return lead.empty() ? "." : lead; }
+};
+path_parts split_path(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {"", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
 }  // namespace
 
 void flush_file(int fd, const std::string& name) {
     flush_or_fail(fd, "cannot write " + name);
-}
-
-void flush_folder(int folder, const std::string& name) {
-    flush_file(folder, name);
 }
 
 void flush_folder_if_possible(int folder) {
@@ -195,14 +209,16 @@ pending_names::pending_names() {
         if (c == '.' || c == '/') c = '_';
 }
 
+std::string pending_names::named(std::string_view prefix, std::string_view what) const {
+    return std::string(prefix) + host_ + "." + std::to_string(::getpid()) + "." + std::string(what);
+}
+
 std::string pending_names::temporary(std::string_view what) const {
-    return std::string(kTemporaryPrefix) + host_ + "." + std::to_string(::getpid()) + "." +
-           std::string(what);
+    return named(kTemporaryPrefix, what);
 }
 
 std::string pending_names::aside(std::string_view what) const {
-    return std::string(kAsidePrefix) + host_ + "." + std::to_string(::getpid()) + "." +
-           std::string(what);
+    return named(kAsidePrefix, what);
 }
 
 bool read_pending_owner(std::string_view name, std::string_view prefix, pending_owner& owner) {
@@ -220,10 +236,8 @@ bool read_pending_owner(std::string_view name, std::string_view prefix, pending_
 std::string make_unique_temporary_beside(const std::string& target) {
     // A hidden name that keeps the target's, so that a leftover of a killed
     // run is recognisable beside it.
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string pattern = folder + "." + name + ".tmp.XXXXXX";
+    const path_parts parts = split_path(target);
+    const std::string pattern = parts.lead + "." + parts.name + ".tmp.XXXXXX";
     std::vector<char> made(pattern.begin(), pattern.end());
     made.push_back('\0');
     const int fd = ::mkstemp(made.data());
@@ -234,6 +248,17 @@ std::string make_unique_temporary_beside(const std::string& target) {
     ::fchmod(fd, static_cast<mode_t>(0666) & ~mask);
     ::close(fd);
     return made.data();
+}
+
+void replace_file_by_path(const std::string& temporary, const std::string& target) {
+    const descriptor file = open_entry(AT_FDCWD, temporary, O_RDONLY);
+    if (!file.is_open()) throw_system_failure("cannot open " + temporary, errno);
+    flush_file(file.get(), target);
+    const path_parts parts = split_path(target);
+    const descriptor folder = open_entry(AT_FDCWD, parts.folder(), O_RDONLY | O_DIRECTORY);
+    if (!folder.is_open()) throw_system_failure("cannot open " + parts.folder(), errno);
+    atomic_replace(folder.get(), split_path(temporary).name, parts.name,
+                   pending_names().aside(parts.name));
 }
 
 durable_file::durable_file(int folder, std::string temporary, std::string target,

@@ -34,6 +34,8 @@ class pending_names {
     std::string aside(std::string_view what) const;
 
   private:
+    std::string named(std::string_view prefix, std::string_view what) const;
+
     std::string host_;
 };
 
@@ -56,8 +58,6 @@ void flush_file(int fd, const std::string& name);
 // Flushes the entry `name` of `folder`: a file, or a folder with the files it
 // holds (one level, as the study's record folders are).
 void flush_entry(int folder, const std::string& name);
-// Flushes the folder open as `folder` itself (its entries, after renames).
-void flush_folder(int folder, const std::string& name);
 // The same where nothing is left to lose should the flush fail (a removal
 // already made): the failure is ignored.
 void flush_folder_if_possible(int folder);
@@ -74,6 +74,10 @@ bool place_if_absent(int folder, const std::string& temporary, const std::string
 // Settles an aside left by a run that ended between its renames: restored to
 // `target` when nothing is there, removed when the new entry is in place.
 void settle_aside(int folder, const std::string& aside, const std::string& target);
+// The atomic replace of a file named by its path, for a writer that writes by
+// path (calver_plot's figures): `temporary`, made beside `target` by
+// make_unique_temporary_beside, flushed and put at `target`.
+void replace_file_by_path(const std::string& temporary, const std::string& target);
 // Moves `from` to `to` in `folder` in one step (a name taken out of the way
 // before what it holds is removed); 0, or the system's error number.
 int move_entry(int folder, const std::string& from, const std::string& to);

@@ -167,16 +167,18 @@ study_report finish_run(const study_options& options, study_inputs& inputs, bool
     // process, which starts as a copy of this one.
     std::vector<file_index>().swap(inputs.indexes);
     run_outcome outcome;
+    std::optional<known_records> known;
+    std::optional<files_outcome> files;
     if (finish_folder(options, watch, writer, outcome)) {
-        if (const std::optional<known_records> known = records_known(writer, pass)) {
-            const files_outcome files = write_files(options, inputs, writer, *known, pass.whole);
-            note_events(options, watch, writer, outcome);
-            count_and_draw(options, writer, *known, files, outcome);
-            return conclude(outcome);
+        known = records_known(writer, pass);
+        if (known) {
+            files = write_files(options, inputs, writer, *known, pass.whole);
+        } else {
+            outcome.reach = run_reach::nothing_written;
         }
-        outcome.reach = run_reach::nothing_written;
     }
     note_events(options, watch, writer, outcome);
+    if (files) count_and_draw(options, writer, *known, *files, outcome);
     return conclude(outcome);
 }
 
